@@ -1,0 +1,7 @@
+# Every target of ours builds with the same warnings; CI turns them into errors.
+function(marrowvale_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  if(MARROWVALE_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <marrowvale_common/field_site.hpp>
+#include <marrowvale_dat/error.hpp>
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <utility>
+#include <unordered_map>
+#include <vector>
+
+namespace marrowvale_dat {
+
+// The archive's fixed header: 80 bytes at offset 320. Only block_size and root_offset steer the
+// reader; every other field is kept as read, and nothing is validated.
+struct DatHeader {
+    static constexpr std::uint32_t HEADER_OFFSET = 320;
+    static constexpr std::uint32_t SIZE = 80;
+
+    std::uint32_t magic{};                          static constexpr FieldSite magic_site{"DatHeader", "magic"};
+    std::uint32_t block_size{};                     static constexpr FieldSite block_size_site{"DatHeader", "block_size"};
+    std::uint32_t file_size{};                      static constexpr FieldSite file_size_site{"DatHeader", "file_size"};
+    std::uint32_t dataset{};                        static constexpr FieldSite dataset_site{"DatHeader", "dataset"};
+    std::uint32_t subset{};                         static constexpr FieldSite subset_site{"DatHeader", "subset"};
+    std::uint32_t free_head{};                      static constexpr FieldSite free_head_site{"DatHeader", "free_head"};
+    std::uint32_t free_tail{};                      static constexpr FieldSite free_tail_site{"DatHeader", "free_tail"};
+    std::uint32_t free_count{};                     static constexpr FieldSite free_count_site{"DatHeader", "free_count"};
+    std::uint32_t root_offset{};                    static constexpr FieldSite root_offset_site{"DatHeader", "root_offset"};
+    std::uint32_t new_lru{};                        static constexpr FieldSite new_lru_site{"DatHeader", "new_lru"};
+    std::uint32_t old_lru{};                        static constexpr FieldSite old_lru_site{"DatHeader", "old_lru"};
+    std::uint32_t use_lru{};                        static constexpr FieldSite use_lru_site{"DatHeader", "use_lru"};
+    std::uint32_t master_map_id{};                  static constexpr FieldSite master_map_id_site{"DatHeader", "master_map_id"};
+    std::uint32_t engine_version{};                 static constexpr FieldSite engine_version_site{"DatHeader", "engine_version"};
+    std::uint32_t game_version{};                   static constexpr FieldSite game_version_site{"DatHeader", "game_version"};
+    std::array<std::uint8_t, 16> version_string{};  static constexpr FieldSite version_string_site{"DatHeader", "version_string"};
+    std::uint32_t version_minor{};                  static constexpr FieldSite version_minor_site{"DatHeader", "version_minor"};
+
+    friend bool operator==(const DatHeader&, const DatHeader&) = default;
+};
+
+// One file's directory entry: 24 bytes in a directory node.
+struct DatFileEntry {
+    static constexpr std::uint32_t SIZE = 24;
+    static constexpr std::uint32_t COMPRESSED = 0x1;
+
+    std::uint32_t bit_flags{};  static constexpr FieldSite bit_flags_site{"DatFileEntry", "bit_flags"};
+    std::uint32_t id{};         static constexpr FieldSite id_site{"DatFileEntry", "id"};
+    std::uint32_t offset{};     static constexpr FieldSite offset_site{"DatFileEntry", "offset"};
+    std::uint32_t size{};       static constexpr FieldSite size_site{"DatFileEntry", "size"};
+    std::uint32_t timestamp{};  static constexpr FieldSite timestamp_site{"DatFileEntry", "timestamp"};
+    std::uint32_t version{};    static constexpr FieldSite version_site{"DatFileEntry", "version"};
+
+    bool is_compressed() const { return (bit_flags & COMPRESSED) != 0; }
+
+    friend bool operator==(const DatFileEntry&, const DatFileEntry&) = default;
+};
+
+// Closes a file descriptor when released; moves, never copies.
+class FileHandle {
+public:
+    FileHandle() = default;
+    explicit FileHandle(int fd) : fd_(fd) {}
+    FileHandle(FileHandle&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    FileHandle& operator=(FileHandle&& other) noexcept;
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle();
+
+    int fd() const { return fd_; }
+
+private:
+    int fd_ = -1;
+};
+
+// An open archive: its header, the index of every file in its directory, and a read-only handle.
+// Built whole by open() and never changed afterwards, so any number of threads may fetch from one
+// shared DatDatabase at once: every read is positional and shares no file position.
+class DatDatabase {
+public:
+    using FileIndex = std::unordered_map<std::uint32_t, DatFileEntry>;
+
+    // Opens the archive read-only, reads its header and walks its whole directory.
+    static std::expected<DatDatabase, DatError> open(const std::filesystem::path& path);
+
+    // The bytes of file `id`, decompressed when its entry says so.
+    std::expected<std::vector<std::uint8_t>, DatError> get_file(std::uint32_t id) const;
+
+    // Exactly `size` bytes gathered from the block chain that starts at `offset`.
+    std::expected<std::vector<std::uint8_t>, DatError> read_file_data(std::uint32_t offset,
+                                                                      std::uint32_t size) const;
+
+    const DatHeader& header() const { return header_; }
+    const FileIndex& files() const { return files_; }
+    // The archive's length in bytes when it was opened; the bound for every chain walk.
+    std::uint64_t archive_length() const { return archive_length_; }
+
+private:
+    DatDatabase(FileHandle file, std::uint64_t archive_length, DatHeader header)
+        : file_(std::move(file)), archive_length_(archive_length), header_(header) {}
+
+    std::expected<void, DatError> read_directory();
+    std::expected<void, DatError> read_node(std::uint32_t offset);
+
+    FileHandle file_;
+    std::uint64_t archive_length_ = 0;
+    DatHeader header_;
+    FileIndex files_;
+};
+
+}  // namespace marrowvale_dat

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <marrowvale_dat/io_error.hpp>
+#include <marrowvale_dat/read_error.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <variant>
+
+namespace marrowvale_dat::error {
+
+// The variants of DatError, in declaration order. Each owns its payload.
+struct Io { IoError error; };
+struct BinRead { ReadError error; };
+struct NotFound { std::uint32_t id; };
+struct DuplicateId { std::uint32_t id; };
+struct DuplicateNamespacedId { std::string name_space; std::uint32_t file_id; };
+struct InvalidMagic { std::string text; };
+struct UnsupportedVersion { std::uint32_t version; };
+struct InvalidNamespace { std::string text; };
+struct Corruption { std::string text; };
+struct DecompressionFailed { std::uint32_t value; };
+struct PathError { std::filesystem::path path; IoError source; };
+struct Other { std::string text; };
+
+// The archive library's one error type.
+class DatError {
+public:
+    using Variant = std::variant<Io, BinRead, NotFound, DuplicateId, DuplicateNamespacedId,
+                                 InvalidMagic, UnsupportedVersion, InvalidNamespace, Corruption,
+                                 DecompressionFailed, PathError, Other>;
+
+    // The two conversions by which lower-layer errors travel upwards unchanged.
+    DatError(IoError error) : value_(Io{std::move(error)}) {}     // NOLINT(implicit)
+    DatError(ReadError error) : value_(BinRead{std::move(error)}) {}  // NOLINT(implicit)
+
+    template <class V>
+        requires std::is_constructible_v<Variant, V&&> &&
+                 (!std::is_same_v<std::remove_cvref_t<V>, IoError>) &&
+                 (!std::is_same_v<std::remove_cvref_t<V>, ReadError>)
+    DatError(V&& variant) : value_(std::forward<V>(variant)) {}  // NOLINT(implicit)
+
+    const Variant& value() const { return value_; }
+
+    template <class V>
+    const V* get_if() const { return std::get_if<V>(&value_); }
+
+private:
+    Variant value_;
+};
+
+enum class NumberBase : std::uint8_t { Decimal, Hexadecimal };
+
+// NotFound(150994945); PathError { path: "a \"b\"", source: Os { ... } }. Numbers in decimal
+// unless the hexadecimal form is asked for; texts and paths quoted and escaped.
+std::string debug_string(const DatError& error, NumberBase base = NumberBase::Decimal);
+
+// A text between double quotes, with quotes, backslashes and control characters escaped.
+std::string quoted(std::string_view text);
+
+}  // namespace marrowvale_dat::error
+
+namespace marrowvale_dat {
+using error::DatError;
+}

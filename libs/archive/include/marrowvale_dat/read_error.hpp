@@ -1,0 +1,59 @@
+#pragma once
+
+#include <marrowvale_common/field_site.hpp>
+#include <marrowvale_dat/io_error.hpp>
+
+#include <expected>
+#include <optional>
+#include <source_location>
+#include <string>
+#include <vector>
+
+namespace marrowvale_dat {
+
+using marrowvale_common::FieldSite;
+using error::IoError;
+
+// One layer of context around a read failure: which field of which record was being read, and
+// where that field is declared.
+struct ContextFrame {
+    std::string message;  // "While parsing field 'root_offset' in DatHeader"
+    std::source_location location;
+
+    friend bool operator==(const ContextFrame& a, const ContextFrame& b) {
+        return a.message == b.message && a.location.line() == b.location.line() &&
+               std::string_view(a.location.file_name()) == b.location.file_name();
+    }
+};
+
+// The error of the structured binary readers: an I/O error, optionally wrapped in context frames
+// (innermost first), and the failure of the rewind that follows a failed record, if it failed.
+struct ReadError {
+    IoError cause;
+    std::vector<ContextFrame> frames;
+    std::optional<IoError> rewind_failure;
+
+    // The readers' plain end-of-data error, without context.
+    static ReadError end_of_data() { return {IoError::unexpected_eof(), {}, {}}; }
+
+    ReadError with_context(const FieldSite& site) &&;
+
+    friend bool operator==(const ReadError&, const ReadError&) = default;
+};
+
+// Printed form: every frame, outermost first, then the cause, and the rewind failure if any:
+// "While parsing field 'y' in Vector3 (at libs/common/.../math.hpp:12): unexpected end of file:
+// failed to fill whole buffer".
+std::string to_string(const ReadError& error);
+
+// Debug form: ReadError { cause: Error { ... }, context: ["While parsing ... (at file:line)"] }.
+std::string debug_string(const ReadError& error);
+
+// Wraps the failure of one field's read in that field's context frame.
+template <class T>
+std::expected<T, ReadError> in_field(std::expected<T, ReadError> result, const FieldSite& site) {
+    if (!result) return std::unexpected(std::move(result.error()).with_context(site));
+    return result;
+}
+
+}  // namespace marrowvale_dat

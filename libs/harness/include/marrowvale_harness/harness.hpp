@@ -1,0 +1,43 @@
+#pragma once
+
+// A small test harness for programs whose cases have free-form names ("a::b::c"), run on several
+// threads at once, and have their standard output and standard error captured per case.
+//
+// A case writes its output through write_out() and write_err(): the harness sends it to the case's
+// own capture, or with --nocapture straight to the process's standard output and error.
+
+#include <marrowvale_harness/assert.hpp>
+
+#include <cstdint>
+#include <source_location>
+#include <span>
+#include <string_view>
+
+namespace marrowvale_harness {
+
+enum class TestKind : std::uint8_t { Unit, Integration };
+
+// One registered case. Construct it on the line that declares the test: the default argument
+// records that line.
+struct TestCase {
+    std::string_view name;
+    void (*entry)();
+    TestKind kind;
+    bool ignored;
+    std::source_location declared_at;
+
+    consteval TestCase(std::string_view case_name, void (*case_entry)(),
+                       TestKind case_kind = TestKind::Integration, bool is_ignored = false,
+                       std::source_location where = std::source_location::current())
+        : name(case_name), entry(case_entry), kind(case_kind), ignored(is_ignored),
+          declared_at(where) {}
+};
+
+// Reads the command line, runs the selected cases and reports; returns the process exit status.
+int run(std::span<const TestCase> cases, int argc, char** argv);
+
+// Output of the running case. Text is gathered and written in whole lines.
+void write_out(std::string_view text);
+void write_err(std::string_view text);
+
+}  // namespace marrowvale_harness
