@@ -57,7 +57,7 @@ enum class NumberBase : std::uint8_t { Decimal, Hexadecimal };
 std::string debug_string(const DatError& error, NumberBase base = NumberBase::Decimal);
 
 // A text between double quotes, with quotes, backslashes and control characters escaped.
-std::string quoted(std::string_view text);
+std::string quote(std::string_view text);
 
 }  // namespace marrowvale_dat::error
 

@@ -1,1 +1,113 @@
-// in progress
+#include <marrowvale_dat/file_type/motion_table.hpp>
+
+#include <algorithm>
+
+namespace marrowvale_dat::file_type::motion_table {
+
+namespace {
+
+// Smallest number of bytes one item of each counted section occupies. A count read from the file
+// reserves room only for as many items as the remaining bytes could hold, so a corrupt count can
+// never reserve memory the data does not back.
+constexpr std::uint64_t STYLE_DEFAULT_BYTES = 8;  // key and value
+constexpr std::uint64_t MOTION_ENTRY_BYTES = 7;   // key and the record's three header bytes
+constexpr std::uint64_t LINK_GROUP_BYTES = 8;     // outer key and the inner map's count
+
+std::size_t bounded_capacity(std::uint32_t count, const ByteCursor& cursor,
+                             std::uint64_t item_bytes) {
+    return static_cast<std::size_t>(std::min<std::uint64_t>(count, cursor.remaining() / item_bytes));
+}
+
+#define MV_TRY(name, expression)                              \
+    auto name = (expression);                                 \
+    if (!name) return std::unexpected(std::move(name.error()))
+
+std::expected<Vector3, ReadError> read_vector3(ByteCursor& cursor) {
+    MV_TRY(x, in_field(cursor.read_f32(), Vector3::x_site));
+    MV_TRY(y, in_field(cursor.read_f32(), Vector3::y_site));
+    MV_TRY(z, in_field(cursor.read_f32(), Vector3::z_site));
+    return Vector3{*x, *y, *z};
+}
+
+std::expected<AnimEntry, ReadError> read_anim_entry(ByteCursor& cursor) {
+    MV_TRY(anim_id, cursor.read_u32());
+    MV_TRY(start_frame, cursor.read_i32());
+    MV_TRY(end_frame, cursor.read_i32());
+    MV_TRY(fps, cursor.read_f32());
+    return AnimEntry{*anim_id, *start_frame, *end_frame, *fps};
+}
+
+std::expected<MotionData, ReadError> read_motion_data(ByteCursor& cursor) {
+    MV_TRY(anim_count, cursor.read_u8());
+    MV_TRY(bitfield, cursor.read_u8());
+    MV_TRY(stored_flags, cursor.read_u8());
+    // Records align to 4 bytes from the file's first byte; the padding is skipped, not read.
+    if (auto aligned = cursor.align_to(4); !aligned) return std::unexpected(aligned.error());
+
+    MotionData record;
+    record.bitfield = *bitfield;
+    record.flags = *stored_flags & (VELOCITY_PRESENT | OMEGA_PRESENT);
+    record.anims.reserve(*anim_count);  // at most 255 entries
+    for (unsigned i = 0; i < *anim_count; ++i) {
+        MV_TRY(entry, read_anim_entry(cursor));
+        record.anims.push_back(*entry);
+    }
+    if ((record.flags & VELOCITY_PRESENT) != 0) {
+        MV_TRY(velocity, read_vector3(cursor));
+        record.velocity = *velocity;
+    }
+    if ((record.flags & OMEGA_PRESENT) != 0) {
+        MV_TRY(omega, read_vector3(cursor));
+        record.omega = *omega;
+    }
+    return record;
+}
+
+}  // namespace
+
+std::expected<MotionDataMap, ReadError> parse_motion_data_map(ByteCursor& cursor) {
+    MV_TRY(count, cursor.read_u32());
+    MotionDataMap map;
+    map.reserve(bounded_capacity(*count, cursor, MOTION_ENTRY_BYTES));
+    for (std::uint32_t i = 0; i < *count; ++i) {
+        MV_TRY(key, cursor.read_u32());
+        MV_TRY(record, read_motion_data(cursor));
+        map.insert_or_assign(*key, std::move(*record));
+    }
+    return map;
+}
+
+std::expected<MotionTable, ReadError> MotionTable::read(ByteCursor& cursor) {
+    MotionTable table;
+    MV_TRY(id, cursor.read_u32());
+    MV_TRY(default_style, cursor.read_u32());
+    table.id = *id;
+    table.default_style = *default_style;
+
+    MV_TRY(style_count, cursor.read_u32());
+    table.style_defaults.reserve(bounded_capacity(*style_count, cursor, STYLE_DEFAULT_BYTES));
+    for (std::uint32_t i = 0; i < *style_count; ++i) {
+        MV_TRY(style, cursor.read_u32());
+        MV_TRY(substate, cursor.read_u32());
+        table.style_defaults.insert_or_assign(*style, *substate);
+    }
+
+    MV_TRY(cycles, parse_motion_data_map(cursor));
+    table.cycles = std::move(*cycles);
+    MV_TRY(modifiers, parse_motion_data_map(cursor));
+    table.modifiers = std::move(*modifiers);
+
+    MV_TRY(group_count, cursor.read_u32());
+    table.links.reserve(bounded_capacity(*group_count, cursor, LINK_GROUP_BYTES));
+    for (std::uint32_t i = 0; i < *group_count; ++i) {
+        MV_TRY(outer_key, cursor.read_u32());
+        MV_TRY(group, parse_motion_data_map(cursor));
+        // A repeated outer key replaces the earlier group whole; nothing is merged.
+        table.links.insert_or_assign(*outer_key, std::move(*group));
+    }
+    return table;
+}
+
+#undef MV_TRY
+
+}  // namespace marrowvale_dat::file_type::motion_table
