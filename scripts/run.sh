@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs the inspection of the human motion table (file 0x09000001).
+# Uses MARROWVALE_PORTAL_DAT or dats/portal.dat when present; otherwise a synthetic sample archive
+# made by our own generator in the build tree.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/setup.sh
+cmake --preset default >/dev/null
+cmake --build --preset default --target motion_table_inspect make_sample_archive
+
+build=build/default
+if [ -z "${MARROWVALE_PORTAL_DAT:-}" ] && [ ! -e dats/portal.dat ]; then
+  sample="$build/sample/portal.dat"
+  if [ ! -e "$sample" ]; then
+    mkdir -p "$(dirname "$sample")"
+    "$build/libs/archive/tools/make_sample_archive" "$sample"
+  fi
+  echo "No archive of yours found: inspecting the synthetic sample $sample" >&2
+  export MARROWVALE_PORTAL_DAT="$PWD/$sample"
+fi
+
+exec "$build/libs/archive/tests/motion_table_inspect/motion_table_inspect" \
+  inspect_human_motion_table_0x09000001 --exact --nocapture
