@@ -1,0 +1,69 @@
+#include <marrowvale_dat/byte_cursor.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using marrowvale_dat::ByteCursor;
+using marrowvale_dat::ReadError;
+
+TEST(ByteCursor, ReadsLittleEndianValuesAndAdvances) {
+    ByteCursor cursor({0x01, 0x02, 0x03, 0x04, 0xFE, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0xC0, 0x7F, 0xAB});
+    EXPECT_EQ(cursor.read_u32(), 0x04030201u);
+    EXPECT_EQ(cursor.read_i32(), -2);
+    const auto nan = cursor.read_f32();
+    ASSERT_TRUE(nan.has_value());
+    EXPECT_TRUE(std::isnan(*nan));
+    EXPECT_EQ(cursor.read_u8(), 0xAB);
+    EXPECT_EQ(cursor.position(), 13u);
+    EXPECT_EQ(cursor.remaining(), 0u);
+}
+
+TEST(ByteCursor, FailsWithoutConsumingWhenTooFewBytesRemain) {
+    ByteCursor cursor({1, 2, 3});
+    const auto failed = cursor.read_u32();
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_EQ(failed.error(), ReadError::end_of_data());
+    EXPECT_EQ(cursor.position(), 0u);
+    EXPECT_EQ(cursor.read_u8(), 1);
+}
+
+TEST(ByteCursor, ByteArraysHaveTheirOwnEndOfDataMessage) {
+    ByteCursor cursor(std::vector<std::uint8_t>(15, 0));
+    const auto failed = cursor.read_array<16>();
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_EQ(failed.error().cause.message, "not enough bytes in reader");
+    EXPECT_EQ(failed.error().cause.kind, marrowvale_dat::error::IoErrorKind::UnexpectedEof);
+}
+
+TEST(ByteCursor, AlignmentSkipsWithoutReadingAndMayPassTheEnd) {
+    struct Case {
+        std::uint64_t from;
+        std::uint64_t to;
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 4}, Case{3, 4}, Case{4, 4}, Case{5, 8}, Case{101, 104}}) {
+        ByteCursor cursor({1, 2});
+        cursor.set_position(c.from);
+        ASSERT_TRUE(cursor.align_to(4).has_value());
+        EXPECT_EQ(cursor.position(), c.to) << "from " << c.from;
+    }
+    ByteCursor past({1, 2, 3});
+    past.set_position(3);
+    ASSERT_TRUE(past.align_to(4).has_value());
+    EXPECT_EQ(past.remaining(), 0u);
+    EXPECT_FALSE(past.read_u8().has_value());
+}
+
+TEST(ByteCursor, AlignmentPastTheLargestPositionFails) {
+    ByteCursor cursor;
+    cursor.set_position(std::numeric_limits<std::uint64_t>::max() - 1);
+    const auto failed = cursor.align_to(4);
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_EQ(failed.error().cause.kind, marrowvale_dat::error::IoErrorKind::InvalidInput);
+    EXPECT_EQ(failed.error().cause.message, "invalid seek to a negative or overflowing position");
+}
+
+}  // namespace

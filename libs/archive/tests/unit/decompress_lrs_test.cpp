@@ -1,0 +1,87 @@
+#include <marrowvale_dat/utils.hpp>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using marrowvale_dat::utils::decompress_lrs;
+
+struct DecodeCase {
+    const char* label;
+    Bytes input;
+    Bytes expected;
+};
+
+Bytes repeat(std::uint8_t byte, std::size_t count) { return Bytes(count, byte); }
+
+TEST(DecompressLrs, DecodesTheWorkedExamples) {
+    const DecodeCase cases[] = {
+        {"literals then a back-reference, stopping at the declared length",
+         {0x06, 0, 0, 0, 0x10, 'a', 'b', 'c', 0x03, 0x01}, {'a', 'b', 'c', 'a', 'b', 'c'}},
+        {"a declared length the stream cannot reach returns the short output",
+         {0x0A, 0, 0, 0, 0x10, 'a', 'b', 'c', 0x03, 0x01}, {'a', 'b', 'c', 'a', 'b', 'c'}},
+        {"an overlapping back-reference repeats the last byte",
+         {0x08, 0, 0, 0, 0x40, 'a', 0x01, 0x05}, repeat('a', 8)},
+        {"distance 0 ends the stream whatever the length nibble says",
+         {0x10, 0, 0, 0, 0x40, 'a', 0x00, 0x0F, 'b'}, {'a'}},
+        {"a stream ending in a flag byte stops there",
+         {0x10, 0, 0, 0, 0x00, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 0x80}, Bytes{'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'}},
+        {"a back-reference with one byte left stops", {0x10, 0, 0, 0, 0x40, 'a', 0x01}, {'a'}},
+        {"a distance beyond the output copies its first byte",
+         {0x05, 0, 0, 0, 0x20, 'x', 'y', 0xFF, 0x02}, {'x', 'y', 'x', 'x', 'x'}},
+        {"a back-reference before any output has nothing to copy and ends decoding",
+         {0x05, 0, 0, 0, 0x80, 0x01, 0x00, 'a'}, {}},
+        {"bytes after the declared length are ignored",
+         {0x02, 0, 0, 0, 0x00, 'a', 'b', 'c', 'd'}, {'a', 'b'}},
+        {"a zero declared length gives nothing", {0, 0, 0, 0, 0x00, 'a'}, {}},
+        {"four bytes give nothing", {0x05, 0, 0, 0}, {}},
+        {"one byte is returned unchanged", {0x07}, {0x07}},
+        {"three bytes are returned unchanged", {1, 2, 3}, {1, 2, 3}},
+        {"nothing stays nothing", {}, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(decompress_lrs(c.input), c.expected) << c.label;
+    }
+}
+
+TEST(DecompressLrs, SplitsABackReferenceIntoDistanceAndLength) {
+    // b0 = 0x34, b1 = 0x5A: distance 0x534 (1332), length 12. Build 1332 literals, then the
+    // reference, which must copy the first 12 of them.
+    Bytes input = {0, 0, 0, 0};
+    Bytes expected;
+    std::size_t flag_at = 0;
+    for (std::size_t i = 0; i < 1332; ++i) {
+        if (i % 8 == 0) {
+            flag_at = input.size();
+            input.push_back(0x00);
+        }
+        input.push_back(static_cast<std::uint8_t>(i * 7));
+        expected.push_back(static_cast<std::uint8_t>(i * 7));
+    }
+    input[flag_at] = 0x08;  // 1332 = 166 x 8 + 4: the reference is the fifth token of its group
+    input.push_back(0x34);
+    input.push_back(0x5A);
+    expected.insert(expected.end(), expected.begin(), expected.begin() + 12);
+    const auto declared = static_cast<std::uint32_t>(expected.size());
+    input[0] = static_cast<std::uint8_t>(declared);
+    input[1] = static_cast<std::uint8_t>(declared >> 8);
+    EXPECT_EQ(decompress_lrs(input), expected);
+}
+
+TEST(DecompressLrs, ReservesOnlyWhatTheInputCanProduce) {
+    // Declares 4 GiB in eight bytes: a literal and one overlapping reference of 17 bytes.
+    const Bytes input = {0xFF, 0xFF, 0xFF, 0xFF, 0x40, 'z', 0x01, 0x0F};
+    const Bytes output = decompress_lrs(input);
+    EXPECT_EQ(output, repeat('z', 18));
+    EXPECT_LE(output.capacity(), 136u);
+}
+
+TEST(DecompressLrs, NeverProducesMoreThanTheDeclaredLength) {
+    const Bytes input = {0x03, 0, 0, 0, 0x40, 'q', 0x01, 0x0F};
+    EXPECT_EQ(decompress_lrs(input), repeat('q', 3));
+}
+
+}  // namespace
