@@ -33,10 +33,14 @@ struct TestCase {
           declared_at(where) {}
 };
 
-// Reads the command line, runs the selected cases and reports; returns the process exit status.
+// Reads the command line (see command_line.hpp), runs the selected cases and reports on standard
+// output; returns the process exit status: 0 when no selected case failed, 1 when one did, 2 on a
+// usage error.
 int run(std::span<const TestCase> cases, int argc, char** argv);
 
-// Output of the running case. Text is gathered and written in whole lines.
+// Output of the running case. Text is gathered and written in whole lines. From a thread that is
+// not running a case (outside run(), or a thread a case started) it goes straight to the process's
+// own standard output or standard error.
 void write_out(std::string_view text);
 void write_err(std::string_view text);
 

@@ -1,0 +1,41 @@
+#pragma once
+
+// The texts the harness itself prints, all to standard output.
+
+#include <cstddef>
+#include <source_location>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace marrowvale_harness::detail {
+
+enum class Outcome { Passed, Failed, Ignored };
+
+struct CaseResult {
+    std::string_view name{};
+    Outcome outcome = Outcome::Passed;
+    std::string message{};  // why it failed, ending with where
+    std::string out{};      // what a failed case wrote, when captured
+    std::string err{};
+};
+
+// "what\n  at file:line:column", or what alone when the location is unknown.
+std::string message_at(std::string_view what, const std::source_location& where);
+
+// "what\n  in the case declared at file:line", for failures that carry no location of their own.
+std::string message_in_case(std::string_view what, const std::source_location& declared_at);
+
+std::string running_line(std::size_t count);
+
+// "test NAME ... ok", "... FAILED" or "... ignored", with its newline.
+std::string result_line(const CaseResult& result);
+
+// "NAME: test" lines and a count.
+std::string list_text(std::span<const std::string_view> names);
+
+// The failed cases' output and messages, then the totals. filtered_out counts the cases that the
+// command line left out.
+std::string final_report(std::span<const CaseResult> results, std::size_t filtered_out);
+
+}  // namespace marrowvale_harness::detail
