@@ -30,9 +30,9 @@ inline constexpr std::uint8_t CLEAR_MODIFIERS = 0x01;
 
 // One motion record: its animations, optional velocity and angular velocity, and its flags.
 struct MotionData {
-    std::vector<AnimEntry> anims;
-    std::optional<Vector3> velocity;
-    std::optional<Vector3> omega;
+    std::vector<AnimEntry> anims{};
+    std::optional<Vector3> velocity{};
+    std::optional<Vector3> omega{};
     std::uint8_t bitfield{};
     std::uint8_t flags{};  // the stored presence flags, masked to VELOCITY_PRESENT | OMEGA_PRESENT
 

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <marrowvale_dat/dat_database.hpp>
+#include <marrowvale_test_support/archive_writer.hpp>
+#include <marrowvale_test_support/lrs_compressor.hpp>
+#include <marrowvale_test_support/temp_path.hpp>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace marrowvale_dat::testing {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Opens an archive image through a temporary file. The file is removed on return; the open
+// database keeps reading it through its descriptor.
+inline std::expected<DatDatabase, DatError> open_image(std::span<const std::uint8_t> image) {
+    marrowvale_test_support::TempFile file;
+    marrowvale_test_support::WrittenArchive{.bytes = {image.begin(), image.end()}}.write_to(file.path());
+    return DatDatabase::open(file.path());
+}
+
+inline std::expected<DatDatabase, DatError> open_written(
+    const marrowvale_test_support::WrittenArchive& archive) {
+    return open_image(archive.bytes);
+}
+
+inline Bytes text_bytes(std::string_view text) { return {text.begin(), text.end()}; }
+
+// Bytes that never repeat within a short window and differ per seed.
+inline Bytes patterned(std::size_t length, std::uint32_t seed) {
+    Bytes out(length);
+    std::uint32_t state = seed * 2654435761u + 1;
+    for (auto& byte : out) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<std::uint8_t>(state >> 24);
+    }
+    return out;
+}
+
+// The debug form of a failure, or a note that there was none, for readable assertions.
+template <class T>
+std::string failure_of(const std::expected<T, DatError>& result) {
+    return result ? std::string("(no error)") : error::debug_string(result.error());
+}
+
+}  // namespace marrowvale_dat::testing

@@ -1,0 +1,237 @@
+#include "archive_fixture.hpp"
+
+#include <marrowvale_dat/file_type/motion_table.hpp>
+
+#include <filesystem>
+#include <thread>
+
+namespace marrowvale_dat::testing {
+namespace {
+
+using namespace marrowvale_test_support;
+using error::BinRead;
+using error::IoErrorKind;
+
+struct HeaderField {
+    const char* name;
+    std::uint32_t start;
+    std::uint32_t size;
+    const FieldSite& site;
+};
+
+const HeaderField HEADER_FIELDS[] = {
+    {"magic", 0, 4, DatHeader::magic_site},
+    {"block_size", 4, 4, DatHeader::block_size_site},
+    {"file_size", 8, 4, DatHeader::file_size_site},
+    {"dataset", 12, 4, DatHeader::dataset_site},
+    {"subset", 16, 4, DatHeader::subset_site},
+    {"free_head", 20, 4, DatHeader::free_head_site},
+    {"free_tail", 24, 4, DatHeader::free_tail_site},
+    {"free_count", 28, 4, DatHeader::free_count_site},
+    {"root_offset", 32, 4, DatHeader::root_offset_site},
+    {"new_lru", 36, 4, DatHeader::new_lru_site},
+    {"old_lru", 40, 4, DatHeader::old_lru_site},
+    {"use_lru", 44, 4, DatHeader::use_lru_site},
+    {"master_map_id", 48, 4, DatHeader::master_map_id_site},
+    {"engine_version", 52, 4, DatHeader::engine_version_site},
+    {"game_version", 56, 4, DatHeader::game_version_site},
+    {"version_string", 60, 16, DatHeader::version_string_site},
+    {"version_minor", 76, 4, DatHeader::version_minor_site},
+};
+
+TEST(DatDatabaseOpen, AHeaderCutInsideAnyFieldNamesThatField) {
+    for (const HeaderField& field : HEADER_FIELDS) {
+        for (const std::uint32_t present : {0u, field.size - 1}) {
+            const std::uint32_t length = DatHeader::HEADER_OFFSET + field.start + present;
+            SCOPED_TRACE(::testing::Message() << field.name << ", file of " << length << " bytes");
+            const auto opened = open_image(Bytes(length, 0x5A));
+            ASSERT_FALSE(opened.has_value());
+            const auto* failure = opened.error().get_if<BinRead>();
+            ASSERT_NE(failure, nullptr) << failure_of(opened);
+            ASSERT_EQ(failure->error.frames.size(), 1u);
+            EXPECT_EQ(failure->error.frames[0].message,
+                      std::string("While parsing field '") + field.name + "' in DatHeader");
+            EXPECT_EQ(failure->error.frames[0].location.line(), field.site.location.line());
+            EXPECT_EQ(failure->error.cause.kind, IoErrorKind::UnexpectedEof);
+            EXPECT_EQ(failure->error.cause.message, field.size == 16 ? "not enough bytes in reader"
+                                                                     : "failed to fill whole buffer");
+        }
+    }
+}
+
+TEST(DatDatabaseOpen, TheWorkedTruncationLengths) {
+    const struct {
+        std::uint32_t length;
+        const char* context;
+    } cases[] = {
+        {330, "While parsing field 'file_size' in DatHeader"},
+        {390, "While parsing field 'version_string' in DatHeader"},
+        {398, "While parsing field 'version_minor' in DatHeader"},
+        {0, "While parsing field 'magic' in DatHeader"},
+    };
+    for (const auto& c : cases) {
+        const auto opened = open_image(Bytes(c.length, 0));
+        ASSERT_FALSE(opened.has_value());
+        EXPECT_EQ(opened.error().get_if<BinRead>()->error.frames.at(0).message, c.context);
+    }
+}
+
+TEST(DatDatabaseOpen, AnAllZeroHeaderIsAnEmptyArchive) {
+    const auto opened = open_image(Bytes(DatHeader::HEADER_OFFSET + DatHeader::SIZE, 0));
+    ASSERT_TRUE(opened.has_value()) << failure_of(opened);
+    EXPECT_EQ(opened->header(), DatHeader{});
+    EXPECT_TRUE(opened->files().empty());
+    const auto fetched = opened->get_file(0x09000001);
+    ASSERT_FALSE(fetched.has_value());
+    EXPECT_EQ(error::debug_string(fetched.error()), "NotFound(150994945)");
+}
+
+TEST(DatDatabaseOpen, KeepsEveryHeaderFieldAsReadWhateverTheMagic) {
+    DatHeader header = default_header();
+    header.magic = 0;
+    const WrittenArchive archive =
+        write_archive({{.id = 1, .bytes = text_bytes("one")}}, {.header = header, .prefix_fill = 0xEE});
+    const auto opened = open_written(archive);
+    ASSERT_TRUE(opened.has_value()) << failure_of(opened);
+    EXPECT_EQ(opened->header(), archive.header);
+    EXPECT_EQ(opened->header().magic, 0u);
+}
+
+TEST(DatDatabaseOpen, AMissingPathIsAPathErrorWithTheCallersText) {
+    const std::filesystem::path relative = "no/such/dir/portal.dat";
+    const auto opened = DatDatabase::open(relative);
+    ASSERT_FALSE(opened.has_value());
+    const auto* failure = opened.error().get_if<error::PathError>();
+    ASSERT_NE(failure, nullptr) << failure_of(opened);
+    EXPECT_EQ(failure->path, relative);
+    EXPECT_EQ(failure->source.kind, IoErrorKind::NotFound);
+}
+
+TEST(DatDatabaseOpen, ADirectoryFailsOnItsFirstRead) {
+    TempDir directory;
+    const auto opened = DatDatabase::open(directory.path());
+    ASSERT_FALSE(opened.has_value());
+    const auto* failure = opened.error().get_if<BinRead>();
+    ASSERT_NE(failure, nullptr) << failure_of(opened);
+    EXPECT_EQ(failure->error.cause.kind, IoErrorKind::IsADirectory);
+}
+
+struct RoundTripCase {
+    std::uint32_t block_size;
+    BlockLayout layout;
+};
+
+// Every file of a multi-level archive comes back as it went in, over block sizes and layouts.
+TEST(DatDatabaseGetFile, ReturnsEveryFileAsWritten) {
+    const RoundTripCase cases[] = {
+        {8, BlockLayout::Scattered},      {64, BlockLayout::Contiguous},
+        {64, BlockLayout::Scattered},     {512, BlockLayout::Scattered},
+        {1024, BlockLayout::Contiguous},  {1024, BlockLayout::Scattered},
+        {4096, BlockLayout::Scattered},
+    };
+    std::vector<FileSpec> files;
+    for (std::uint32_t i = 0; i < 300; ++i) {
+        Bytes content = patterned((i * 97) % 5000, i);
+        if (i % 3 == 0) content.insert(content.end(), content.begin(), content.end());  // repeats
+        files.push_back({.id = 0x01000000 + i * 13, .bytes = content, .compress = i % 2 == 0});
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "block_size " << c.block_size);
+        const WrittenArchive archive =
+            write_archive(files, {.block_size = c.block_size, .layout = c.layout,
+                                  .tree = {.leaf_entries = 7, .inner_entries = 3}});
+        const auto opened = open_written(archive);
+        ASSERT_TRUE(opened.has_value()) << failure_of(opened);
+        EXPECT_EQ(opened->files().size(), files.size());
+        for (const FileSpec& file : files) {
+            const auto fetched = opened->get_file(file.id);
+            ASSERT_TRUE(fetched.has_value()) << failure_of(fetched);
+            EXPECT_EQ(*fetched, file.bytes) << "file " << file.id;
+        }
+    }
+}
+
+TEST(DatDatabaseGetFile, OnlyBitZeroMeansCompressed) {
+    const Bytes content = text_bytes("abcabcabcabcabcabc");
+    const Bytes stream = compress_lrs(content);
+    const WrittenArchive archive = write_archive({
+        {.id = 1, .bytes = stream},                                  // looks compressed, is not
+        {.id = 2, .bytes = stream, .bit_flags = 0xFFFFFFFE},         // every other bit set
+        {.id = 3, .bytes = stream, .bit_flags = DatFileEntry::COMPRESSED | 0x100},
+        {.id = 4, .bytes = content, .compress = true},
+    });
+    const auto opened = open_written(archive);
+    ASSERT_TRUE(opened.has_value()) << failure_of(opened);
+    EXPECT_EQ(opened->get_file(1), stream);
+    EXPECT_EQ(opened->get_file(2), stream);
+    EXPECT_EQ(opened->get_file(3), content);
+    EXPECT_EQ(opened->get_file(4), content);
+}
+
+TEST(DatDatabaseGetFile, FetchingTwiceGivesEqualIndependentBytes) {
+    const auto opened = open_written(write_archive({{.id = 9, .bytes = patterned(3000, 9)}}));
+    ASSERT_TRUE(opened.has_value());
+    auto first = opened->get_file(9);
+    const auto second = opened->get_file(9);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(*first, *second);
+    (*first)[0] ^= 0xFF;
+    EXPECT_EQ(opened->get_file(9), *second);
+}
+
+TEST(DatDatabaseGetFile, AFailedFetchLeavesTheArchiveUsable) {
+    const auto opened = open_written(write_archive({{.id = 5, .bytes = text_bytes("five")}}));
+    ASSERT_TRUE(opened.has_value());
+    EXPECT_FALSE(opened->get_file(6).has_value());
+    EXPECT_EQ(opened->get_file(5), text_bytes("five"));
+}
+
+TEST(DatDatabaseGetFile, SeveralThreadsFetchFromOneArchive) {
+    std::vector<FileSpec> files;
+    for (std::uint32_t i = 0; i < 400; ++i) {
+        files.push_back({.id = i + 1, .bytes = patterned(100 + i * 31 % 4000, i), .compress = i % 2 == 1});
+    }
+    const auto opened = open_written(
+        write_archive(files, {.block_size = 256, .layout = BlockLayout::Scattered}));
+    ASSERT_TRUE(opened.has_value()) << failure_of(opened);
+    const DatDatabase& shared = *opened;
+
+    std::vector<std::size_t> mismatches(4, 0);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < mismatches.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 5; ++round) {
+                for (std::size_t k = 0; k < files.size(); ++k) {
+                    const FileSpec& file = files[(k + t * 97) % files.size()];
+                    const auto fetched = shared.get_file(file.id);
+                    if (!fetched || *fetched != file.bytes) ++mismatches[t];
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(mismatches, std::vector<std::size_t>(4, 0));
+}
+
+// Archives made by independent code open, and their motion table fetches and parses.
+TEST(DatDatabaseSamples, OpenAndFetchTheHumanMotionTable) {
+    const std::filesystem::path samples = MARROWVALE_SAMPLES_DIR;
+    if (!std::filesystem::exists(samples)) GTEST_SKIP() << "no samples at " << samples;
+    std::size_t seen = 0;
+    for (const auto& item : std::filesystem::directory_iterator(samples)) {
+        if (item.path().extension() != ".dat") continue;
+        ++seen;
+        SCOPED_TRACE(item.path().string());
+        const auto opened = DatDatabase::open(item.path());
+        ASSERT_TRUE(opened.has_value()) << failure_of(opened);
+        auto fetched = opened->get_file(0x09000001);
+        ASSERT_TRUE(fetched.has_value()) << failure_of(fetched);
+        ByteCursor cursor(std::move(*fetched));
+        const auto table = file_type::motion_table::MotionTable::read(cursor);
+        EXPECT_TRUE(table.has_value()) << (table ? "" : to_string(table.error()));
+    }
+    EXPECT_GT(seen, 0u);
+}
+
+}  // namespace
+}  // namespace marrowvale_dat::testing

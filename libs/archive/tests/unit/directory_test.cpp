@@ -1,0 +1,187 @@
+#include "archive_fixture.hpp"
+
+namespace marrowvale_dat::testing {
+namespace {
+
+using namespace marrowvale_test_support;
+
+// An offset no sound archive has: reading a node there fails, so a branch word that holds it
+// proves the walk left that word alone.
+constexpr RawWord NEVER_READ{0xFFFFFF00};
+
+FileSpec file(std::uint32_t id, std::string_view content) {
+    return {.id = id, .bytes = text_bytes(content)};
+}
+
+std::vector<std::uint32_t> ids_of(const DatDatabase& database) {
+    std::vector<std::uint32_t> ids;
+    for (const auto& [id, entry] : database.files()) ids.push_back(id);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+TEST(DirectoryWalk, ARootOffsetOfZeroIsAnEmptyDirectory) {
+    ArchiveWriter writer;
+    writer.add_file(file(1, "unlisted"));
+    WrittenArchive archive = writer.write();
+    DatHeader header = archive.header;
+    header.root_offset = 0;
+    archive.set_header(header);
+    const auto opened = open_written(archive);
+    ASSERT_TRUE(opened.has_value()) << failure_of(opened);
+    EXPECT_TRUE(opened->files().empty());
+}
+
+// Hand-made trees whose walk must visit exactly the listed nodes.
+TEST(DirectoryWalk, VisitsOnlyTheChildrenAnInnerNodeOwns) {
+    ArchiveWriter writer;
+    std::vector<FileRef> f;
+    for (std::uint32_t id = 1; id <= 8; ++id) f.push_back(writer.add_file(file(id, "x")));
+
+    const NodeRef root = writer.add_node();
+    const NodeRef child0 = writer.add_node({.entries = {f[3]}});
+    const NodeRef child2 = writer.add_node({.entries = {f[4]}});
+    const NodeRef child3 = writer.add_node({.entries = {f[5]}});
+    // n = 3: children 0 to 3, a zero word at 1 skipped, the word at 4 beyond them ignored.
+    writer.node(root).entries = {f[0], f[1], f[2]};
+    writer.node(root).branches[0] = child0;
+    writer.node(root).branches[2] = child2;
+    writer.node(root).branches[3] = child3;
+    writer.node(root).branches[4] = NEVER_READ;
+    // A leaf's other branch words are never looked at.
+    for (std::uint32_t j = 1; j < BRANCH_COUNT; ++j) writer.node(child0).branches[j] = NEVER_READ;
+
+    const auto opened = open_written(writer.write());
+    ASSERT_TRUE(opened.has_value()) << failure_of(opened);
+    EXPECT_EQ(ids_of(*opened), (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6}));
+}
+
+TEST(DirectoryWalk, AnEmptyRootWithABranchVisitsExactlyChildZero) {
+    ArchiveWriter writer;
+    const FileRef only = writer.add_file(file(7, "seven"));
+    const NodeRef root = writer.add_node();
+    const NodeRef child = writer.add_node({.entries = {only}});
+    writer.node(root).branches[0] = child;
+    writer.node(root).branches[1] = NEVER_READ;
+    const auto opened = open_written(writer.write());
+    ASSERT_TRUE(opened.has_value()) << failure_of(opened);
+    EXPECT_EQ(ids_of(*opened), std::vector<std::uint32_t>{7});
+}
+
+TEST(DirectoryWalk, AnEmptyLeafRootIsAnEmptyIndex) {
+    ArchiveWriter writer;
+    writer.add_node();
+    const auto opened = open_written(writer.write());
+    ASSERT_TRUE(opened.has_value()) << failure_of(opened);
+    EXPECT_TRUE(opened->files().empty());
+}
+
+TEST(DirectoryWalk, ANodeHoldsAtMostSixtyOneEntries) {
+    ArchiveWriter writer;
+    NodeSpec full;
+    for (std::uint32_t id = 1; id <= MAX_NODE_ENTRIES; ++id) {
+        full.entries.push_back(writer.add_file(file(id, "e")));
+    }
+    writer.add_node(full);
+    const WrittenArchive archive = writer.write();
+    const auto opened = open_written(archive);
+    ASSERT_TRUE(opened.has_value()) << failure_of(opened);
+    EXPECT_EQ(opened->files().size(), MAX_NODE_ENTRIES);
+
+    WrittenArchive damaged = archive;
+    damaged.set_node_count(damaged.root, 62);
+    const auto refused = open_written(damaged);
+    ASSERT_FALSE(refused.has_value());
+    const auto* failure = refused.error().get_if<error::BinRead>();
+    ASSERT_NE(failure, nullptr) << failure_of(refused);
+    ASSERT_EQ(failure->error.frames.size(), 1u);
+    EXPECT_EQ(failure->error.frames[0].message, "While parsing field 'bit_flags' in DatFileEntry");
+    EXPECT_EQ(failure->error.frames[0].location.line(),
+              DatFileEntry::bit_flags_site.location.line());
+    EXPECT_EQ(failure->error.cause.message, "failed to fill whole buffer");
+}
+
+// Of two entries with one id, the one the depth-first walk reaches later stays.
+TEST(DirectoryWalk, TheLaterEntryOfAnIdWins) {
+    ArchiveWriter writer;
+    const FileRef in_parent = writer.add_file(file(42, "parent"));
+    const FileRef in_child = writer.add_file(file(42, "child"));
+    const FileRef in_sibling0 = writer.add_file(file(43, "sibling 0"));
+    const FileRef in_sibling1 = writer.add_file(file(43, "sibling 1"));
+    const NodeRef root = writer.add_node({.entries = {in_parent}});
+    const NodeRef child0 = writer.add_node({.entries = {in_child, in_sibling0}});
+    const NodeRef child1 = writer.add_node({.entries = {in_sibling1}});
+    writer.node(root).branches[0] = child0;
+    writer.node(root).branches[1] = child1;
+    const auto opened = open_written(writer.write());
+    ASSERT_TRUE(opened.has_value()) << failure_of(opened);
+    EXPECT_EQ(opened->files().size(), 2u);
+    EXPECT_EQ(opened->get_file(42), text_bytes("child"));
+    EXPECT_EQ(opened->get_file(43), text_bytes("sibling 1"));
+}
+
+// Damaged trees: each must fail with a clear error rather than loop or read a node twice.
+TEST(DirectoryWalk, RefusesATreeThatReachesANodeTwice) {
+    struct Case {
+        const char* label;
+        void (*damage)(ArchiveWriter&, NodeRef root, NodeRef child, NodeRef grandchild);
+    };
+    const Case cases[] = {
+        {"a branch back to the root",
+         [](ArchiveWriter& w, NodeRef root, NodeRef child, NodeRef) {
+             w.node(child).branches[0] = root;
+         }},
+        {"a branch to the node itself",
+         [](ArchiveWriter& w, NodeRef, NodeRef child, NodeRef) { w.node(child).branches[0] = child; }},
+        {"two branches sharing a child",
+         [](ArchiveWriter& w, NodeRef root, NodeRef, NodeRef grandchild) {
+             w.node(root).entries.push_back(DatFileEntry{.id = 99});
+             w.node(root).branches[1] = grandchild;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ArchiveWriter writer;
+        const NodeRef root = writer.add_node({.entries = {DatFileEntry{.id = 1}}});
+        const NodeRef child = writer.add_node({.entries = {DatFileEntry{.id = 2}}});
+        const NodeRef grandchild = writer.add_node({.entries = {DatFileEntry{.id = 3}}});
+        writer.node(root).branches[0] = child;
+        writer.node(child).branches[0] = grandchild;
+        c.damage(writer, root, child, grandchild);
+        const auto opened = open_written(writer.write());
+        ASSERT_FALSE(opened.has_value());
+        const auto* failure = opened.error().get_if<error::Corruption>();
+        ASSERT_NE(failure, nullptr) << failure_of(opened);
+        EXPECT_NE(failure->text.find("reached a second time"), std::string::npos) << failure->text;
+    }
+}
+
+TEST(DirectoryWalk, AChildPastTheEndOfTheFileIsAnIoError) {
+    ArchiveWriter writer;
+    const NodeRef root = writer.add_node({.entries = {DatFileEntry{.id = 1}}});
+    writer.node(root).branches[0] = NEVER_READ;
+    const auto opened = open_written(writer.write());
+    ASSERT_FALSE(opened.has_value());
+    const auto* failure = opened.error().get_if<error::Io>();
+    ASSERT_NE(failure, nullptr) << failure_of(opened);
+    EXPECT_EQ(failure->error.message, "failed to fill whole buffer");
+}
+
+// Far deeper than any real tree: walked without recursion, so the call stack never grows.
+TEST(DirectoryWalk, WalksAVeryDeepChainOfNodes) {
+    constexpr std::uint32_t depth = 3000;
+    ArchiveWriter writer({.block_size = 2048});
+    std::vector<NodeRef> nodes;
+    for (std::uint32_t level = 0; level < depth; ++level) {
+        nodes.push_back(writer.add_node({.entries = {DatFileEntry{.id = level + 1}}}));
+    }
+    for (std::uint32_t level = 0; level + 1 < depth; ++level) {
+        writer.node(nodes[level]).branches[0] = nodes[level + 1];
+    }
+    const auto opened = open_written(writer.write());
+    ASSERT_TRUE(opened.has_value()) << failure_of(opened);
+    EXPECT_EQ(opened->files().size(), depth);
+}
+
+}  // namespace
+}  // namespace marrowvale_dat::testing
