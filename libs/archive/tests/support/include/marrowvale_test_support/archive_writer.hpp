@@ -140,6 +140,7 @@ public:
     // Compresses now when asked, so that write() only lays out and copies.
     FileRef add_file(FileSpec file);
     NodeRef add_node(NodeSpec node = {});
+    // Valid until the next add_node or add_tree.
     NodeSpec& node(NodeRef ref) { return nodes_.at(ref.index); }
     // Builds a B-tree of `shape` over `files` (sorted by id, order kept among equal ids) and
     // returns its root; its nodes can be hung under hand-made ones.
