@@ -1,0 +1,23 @@
+#include <motion_table_report/links_by_stance.hpp>
+
+#include <motion_table_report/labels.hpp>
+
+namespace motion_table_report {
+
+LinksByStance build_links_by_stance(const MotionTable& table) {
+    LinksByStance links_by_stance;
+    for (const auto& [key, destinations] : table.links) {
+        links_by_stance[stance_of_key(key)] += destinations.size();
+    }
+    return links_by_stance;
+}
+
+void write_links_by_stance(const LinksByStance& links_by_stance, LineSink& sink) {
+    sink.line("LINKS BY STANCE — outgoing transition count per stance:");
+    for (const auto& [stance, count] : links_by_stance) {
+        sink.line("  {} — {} link destinations", command_label(stance), count);
+    }
+    sink.line("");
+}
+
+}  // namespace motion_table_report
