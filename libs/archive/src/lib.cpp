@@ -3,13 +3,8 @@
 #include <marrowvale_dat/utils.hpp>
 
 #include "header_reader.hpp"
-#include "positional_read.hpp"
 
 #include <fmt/format.h>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -64,10 +59,10 @@ private:
     std::optional<IoError> read_failure_;
 };
 
-std::expected<DatHeader, ReadError> read_header(int fd) {
+std::expected<DatHeader, ReadError> read_header(const ArchiveFile& file) {
     std::vector<std::uint8_t> bytes(DatHeader::SIZE);
     std::optional<IoError> read_failure;
-    auto got = detail::read_up_to_at(fd, DatHeader::HEADER_OFFSET, bytes);
+    auto got = file.read_up_to_at(DatHeader::HEADER_OFFSET, bytes);
     if (got) {
         bytes.resize(*got);
     } else {
@@ -91,32 +86,15 @@ DatFileEntry read_entry(const std::uint8_t* bytes) {
 
 }  // namespace
 
-FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
+std::expected<DatDatabase, DatError> DatDatabase::open(const std::filesystem::path& path,
+                                                      OpenOptions options) {
+    auto file = ArchiveFile::open(path, options.read_path);
+    if (!file) return std::unexpected(error::PathError{path, std::move(file.error())});
 
-FileHandle::~FileHandle() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
-std::expected<DatDatabase, DatError> DatDatabase::open(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return std::unexpected(error::PathError{path, IoError::from_errno(errno)});
-    FileHandle file(fd);
-
-    struct stat status {};
-    if (::fstat(fd, &status) != 0) return std::unexpected(IoError::from_errno(errno));
-
-    auto header = read_header(fd);
+    auto header = read_header(*file);
     if (!header) return std::unexpected(std::move(header.error()));
 
-    // A directory, a device or a pipe has no meaningful length; its reads fail on their own.
-    const std::uint64_t length = status.st_size > 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
-    DatDatabase database(std::move(file), length, *header);
+    DatDatabase database(std::move(*file), *header);
     if (auto walked = database.read_directory(); !walked) {
         return std::unexpected(std::move(walked.error()));
     }
@@ -134,7 +112,7 @@ std::expected<void, DatError> DatDatabase::read_directory() {
 // damage, and the walk's work stays bounded by the archive's size.
 std::expected<void, DatError> DatDatabase::read_node(std::uint32_t offset) {
     // Nodes of a sound archive never overlap, and each takes at least NODE_SIZE bytes.
-    const std::uint64_t most_nodes = archive_length_ / NODE_SIZE + 1;
+    const std::uint64_t most_nodes = file_.length() / NODE_SIZE + 1;
     std::unordered_set<std::uint32_t> visited;
     std::vector<std::uint32_t> pending{offset};
     while (!pending.empty()) {
@@ -148,12 +126,12 @@ std::expected<void, DatError> DatDatabase::read_node(std::uint32_t offset) {
         if (visited.size() > most_nodes) {
             return std::unexpected(error::Corruption{fmt::format(
                 "directory has more than {} nodes, more than an archive of {} bytes can hold",
-                most_nodes, archive_length_)});
+                most_nodes, file_.length())});
         }
 
-        auto node = read_file_data(node_offset, NODE_SIZE);
-        if (!node) return std::unexpected(std::move(node.error()));
-        const std::uint8_t* bytes = node->data();
+        std::array<std::uint8_t, NODE_SIZE> node;
+        if (auto read = gather_chain(node_offset, node); !read) return read;
+        const std::uint8_t* bytes = node.data();
 
         const std::uint32_t entry_count = load_u32(bytes + ENTRY_COUNT_OFFSET);
         for (std::uint32_t i = 0; i < entry_count; ++i) {
@@ -163,7 +141,7 @@ std::expected<void, DatError> DatDatabase::read_node(std::uint32_t offset) {
                     ReadError::end_of_data().with_context(DatFileEntry::bit_flags_site));
             }
             const DatFileEntry entry = read_entry(bytes + at);
-            files_.insert_or_assign(entry.id, entry);
+            files_.insert_or_assign(entry);
         }
 
         // A leaf's other branch words mean nothing; an inner node has entry_count + 1 children.
@@ -179,22 +157,40 @@ std::expected<void, DatError> DatDatabase::read_node(std::uint32_t offset) {
 std::expected<std::vector<std::uint8_t>, DatError> DatDatabase::read_file_data(
     std::uint32_t offset, std::uint32_t size) const {
     if (size == 0) return std::vector<std::uint8_t>{};
-
-    const std::uint32_t block_size = header_.block_size;
-    // Data bytes a block carries after its next-block word; below 4 this wraps to a huge number.
-    const std::uint32_t block_data = block_size - 4;
-    // A sound chain never visits more blocks than the archive holds; a longer one loops.
-    const std::uint64_t most_blocks = archive_length_ / std::max<std::uint32_t>(block_size, 1) + 1;
-    // All but the last block give at most block_data bytes; the last reads on to the file's end.
-    const std::uint64_t most_bytes =
-        block_data != 0 && (most_blocks - 1) > (UINT64_MAX - archive_length_) / block_data
-            ? UINT64_MAX
-            : (most_blocks - 1) * block_data + archive_length_;
-    if (size > most_bytes) return std::unexpected(IoError::unexpected_eof());
-
+    // Refused before allocating: no chain of this archive can supply more than this.
+    if (size > most_chain_bytes()) return std::unexpected(IoError::unexpected_eof());
     std::vector<std::uint8_t> out(size);
-    std::uint32_t remaining = size;
-    std::uint32_t written = 0;
+    if (auto gathered = gather_chain(offset, out); !gathered) {
+        return std::unexpected(std::move(gathered.error()));
+    }
+    return out;
+}
+
+// A sound chain never visits more blocks than the archive holds: a longer walk is a loop.
+std::uint64_t DatDatabase::most_chain_blocks() const {
+    return file_.length() / std::max<std::uint32_t>(header_.block_size, 1) + 1;
+}
+
+// All but a chain's last block give at most a block's data; the last reads on to the file's end.
+std::uint64_t DatDatabase::most_chain_bytes() const {
+    const std::uint64_t block_data = static_cast<std::uint32_t>(header_.block_size - 4);
+    const std::uint64_t full_blocks = most_chain_blocks() - 1;
+    const std::uint64_t length = file_.length();
+    if (block_data != 0 && full_blocks > (UINT64_MAX - length) / block_data) return UINT64_MAX;
+    return full_blocks * block_data + length;
+}
+
+// Each block gives the smaller of what is missing and its data length (block_size - 4, which
+// wraps to almost 4 GiB below 4); the chain ends when nothing is missing, whatever the last
+// next-block word holds, or at a block whose next-block word is 0, which supplies everything still
+// missing from its data on, even past its own end. Each block takes one read: its next-block word
+// together with its data.
+std::expected<void, DatError> DatDatabase::gather_chain(std::uint32_t offset,
+                                                        std::span<std::uint8_t> out) const {
+    if (out.empty()) return {};
+    const std::uint32_t block_data = header_.block_size - 4;
+    const std::uint64_t most_blocks = most_chain_blocks();
+    std::size_t written = 0;
     std::uint32_t block = offset;
     for (std::uint64_t visited = 1;; ++visited) {
         if (visited > most_blocks) {
@@ -202,36 +198,26 @@ std::expected<std::vector<std::uint8_t>, DatError> DatDatabase::read_file_data(
                 "block chain from offset {} visits more than the {} blocks the archive holds",
                 offset, most_blocks)});
         }
-        std::uint8_t word[4];
-        if (auto got = detail::read_exact_at(file_.fd(), block, word); !got) {
-            return std::unexpected(std::move(got.error()));
-        }
-        const std::uint32_t next = load_u32(word);
-        const std::uint32_t data_at = block + 4;  // 32-bit arithmetic, as the format computes it
-        if (next == 0) {
-            // The last block supplies everything still missing, even past its own end.
-            auto got = detail::read_exact_at(file_.fd(), data_at,
-                                             std::span(out).subspan(written, remaining));
-            if (!got) return std::unexpected(std::move(got.error()));
-            return out;
-        }
-        const std::uint32_t take = std::min(remaining, block_data);
-        if (take != 0) {
-            auto got =
-                detail::read_exact_at(file_.fd(), data_at, std::span(out).subspan(written, take));
-            if (!got) return std::unexpected(std::move(got.error()));
-        }
-        remaining -= take;
-        if (remaining == 0) return out;
+        const std::size_t take = std::min<std::size_t>(out.size() - written, block_data);
+        auto next = file_.read_block(block, out.subspan(written, take));
+        if (!next) return std::unexpected(std::move(next.error()));
         written += take;
-        block = next;
+        if (written == out.size()) return {};
+        if (*next == 0) {
+            const std::uint32_t rest_at = block + 4 + static_cast<std::uint32_t>(take);
+            if (auto rest = file_.read_exact_at(rest_at, out.subspan(written)); !rest) {
+                return std::unexpected(std::move(rest.error()));
+            }
+            return {};
+        }
+        block = *next;
     }
 }
 
 std::expected<std::vector<std::uint8_t>, DatError> DatDatabase::get_file(std::uint32_t id) const {
-    const auto found = files_.find(id);
-    if (found == files_.end()) return std::unexpected(error::NotFound{id});
-    const DatFileEntry& entry = found->second;
+    const DatFileEntry* found = files_.find(id);
+    if (found == nullptr) return std::unexpected(error::NotFound{id});
+    const DatFileEntry& entry = *found;
     auto raw = read_file_data(entry.offset, entry.size);
     if (!raw || !entry.is_compressed()) return raw;
     return utils::decompress_lrs(*raw);

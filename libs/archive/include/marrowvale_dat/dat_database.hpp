@@ -1,14 +1,16 @@
 #pragma once
 
 #include <marrowvale_common/field_site.hpp>
+#include <marrowvale_dat/archive_file.hpp>
 #include <marrowvale_dat/error.hpp>
+#include <marrowvale_dat/file_index.hpp>
 
 #include <array>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <utility>
-#include <unordered_map>
+#include <span>
 #include <vector>
 
 namespace marrowvale_dat {
@@ -40,49 +42,18 @@ struct DatHeader {
     friend bool operator==(const DatHeader&, const DatHeader&) = default;
 };
 
-// One file's directory entry: 24 bytes in a directory node.
-struct DatFileEntry {
-    static constexpr std::uint32_t SIZE = 24;
-    static constexpr std::uint32_t COMPRESSED = 0x1;
-
-    std::uint32_t bit_flags{};  static constexpr FieldSite bit_flags_site{"DatFileEntry", "bit_flags"};
-    std::uint32_t id{};         static constexpr FieldSite id_site{"DatFileEntry", "id"};
-    std::uint32_t offset{};     static constexpr FieldSite offset_site{"DatFileEntry", "offset"};
-    std::uint32_t size{};       static constexpr FieldSite size_site{"DatFileEntry", "size"};
-    std::uint32_t timestamp{};  static constexpr FieldSite timestamp_site{"DatFileEntry", "timestamp"};
-    std::uint32_t version{};    static constexpr FieldSite version_site{"DatFileEntry", "version"};
-
-    bool is_compressed() const { return (bit_flags & COMPRESSED) != 0; }
-
-    friend bool operator==(const DatFileEntry&, const DatFileEntry&) = default;
-};
-
-// Closes a file descriptor when released; moves, never copies.
-class FileHandle {
-public:
-    FileHandle() = default;
-    explicit FileHandle(int fd) : fd_(fd) {}
-    FileHandle(FileHandle&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    FileHandle& operator=(FileHandle&& other) noexcept;
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle();
-
-    int fd() const { return fd_; }
-
-private:
-    int fd_ = -1;
+struct OpenOptions {
+    ReadPath read_path = ReadPath::Mapped;
 };
 
 // An open archive: its header, the index of every file in its directory, and a read-only handle.
 // Built whole by open() and never changed afterwards, so any number of threads may fetch from one
-// shared DatDatabase at once: every read is positional and shares no file position.
+// shared DatDatabase at once: every read is at an explicit offset and shares no file position.
 class DatDatabase {
 public:
-    using FileIndex = std::unordered_map<std::uint32_t, DatFileEntry>;
-
     // Opens the archive read-only, reads its header and walks its whole directory.
-    static std::expected<DatDatabase, DatError> open(const std::filesystem::path& path);
+    static std::expected<DatDatabase, DatError> open(const std::filesystem::path& path,
+                                                     OpenOptions options = {});
 
     // The bytes of file `id`, decompressed when its entry says so.
     std::expected<std::vector<std::uint8_t>, DatError> get_file(std::uint32_t id) const;
@@ -93,18 +64,19 @@ public:
 
     const DatHeader& header() const { return header_; }
     const FileIndex& files() const { return files_; }
-    // The archive's length in bytes when it was opened; the bound for every chain walk.
-    std::uint64_t archive_length() const { return archive_length_; }
+    const ArchiveFile& file() const { return file_; }
 
 private:
-    DatDatabase(FileHandle file, std::uint64_t archive_length, DatHeader header)
-        : file_(std::move(file)), archive_length_(archive_length), header_(header) {}
+    DatDatabase(ArchiveFile file, DatHeader header) : file_(std::move(file)), header_(header) {}
 
     std::expected<void, DatError> read_directory();
     std::expected<void, DatError> read_node(std::uint32_t offset);
+    // Fills `out` from the chain at `offset`: read_file_data without the allocation.
+    std::expected<void, DatError> gather_chain(std::uint32_t offset, std::span<std::uint8_t> out) const;
+    std::uint64_t most_chain_blocks() const;
+    std::uint64_t most_chain_bytes() const;
 
-    FileHandle file_;
-    std::uint64_t archive_length_ = 0;
+    ArchiveFile file_;
     DatHeader header_;
     FileIndex files_;
 };

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,12 +16,24 @@ namespace marrowvale_dat::testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// The read path every archive test runs on: ctest runs them once per path (see CMakeLists.txt).
+inline ReadPath fixture_read_path() {
+    const char* path = std::getenv("MARROWVALE_TEST_READ_PATH");
+    return path != nullptr && std::string_view(path) == "positional" ? ReadPath::Positional
+                                                                     : ReadPath::Mapped;
+}
+
 // Opens an archive image through a temporary file. The file is removed on return; the open
 // database keeps reading it through its descriptor.
 inline std::expected<DatDatabase, DatError> open_image(std::span<const std::uint8_t> image) {
     marrowvale_test_support::TempFile file;
     marrowvale_test_support::WrittenArchive{.bytes = {image.begin(), image.end()}}.write_to(file.path());
-    return DatDatabase::open(file.path());
+    auto opened = DatDatabase::open(file.path(), {.read_path = fixture_read_path()});
+    // An empty image has nothing to map and is read positionally whatever was asked.
+    if (opened && !image.empty()) {
+        EXPECT_EQ(opened->file().read_path(), fixture_read_path());
+    }
+    return opened;
 }
 
 inline std::expected<DatDatabase, DatError> open_written(

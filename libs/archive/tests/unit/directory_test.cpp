@@ -15,7 +15,7 @@ FileSpec file(std::uint32_t id, std::string_view content) {
 
 std::vector<std::uint32_t> ids_of(const DatDatabase& database) {
     std::vector<std::uint32_t> ids;
-    for (const auto& [id, entry] : database.files()) ids.push_back(id);
+    for (const DatFileEntry& entry : database.files()) ids.push_back(entry.id);
     std::sort(ids.begin(), ids.end());
     return ids;
 }

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <marrowvale_dat/io_error.hpp>
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <span>
+#include <utility>
+
+namespace marrowvale_dat {
+
+// How an archive's bytes are read.
+enum class ReadPath : std::uint8_t {
+    // A read-only mapping of the whole file, every access checked against the length taken at
+    // open: the fastest path. A file that another program shrinks while it is mapped makes the
+    // process fault (SIGBUS) when the lost pages are touched, as with any mapped input.
+    Mapped,
+    // Positional reads (one vectored read per block of a chain): never faults, a little slower.
+    Positional,
+};
+
+// Closes a file descriptor when released; moves, never copies.
+class FileHandle {
+public:
+    FileHandle() = default;
+    explicit FileHandle(int fd) : fd_(fd) {}
+    FileHandle(FileHandle&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    FileHandle& operator=(FileHandle&& other) noexcept;
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle();
+
+    int fd() const { return fd_; }
+
+private:
+    int fd_ = -1;
+};
+
+// An archive file opened read-only, read at explicit offsets: nothing moves a shared position, so
+// one ArchiveFile serves any number of threads at once. Every read delivers all its bytes or fails;
+// reaching the end of the file first fails with "failed to fill whole buffer".
+class ArchiveFile {
+public:
+    // Opens `path` read-only (close-on-exec). Asked for a mapping, falls back to positional reads
+    // when the file cannot be mapped (an empty file, a directory, a device).
+    static std::expected<ArchiveFile, error::IoError> open(const std::filesystem::path& path,
+                                                           ReadPath preferred);
+
+    ArchiveFile(ArchiveFile&& other) noexcept;
+    ArchiveFile& operator=(ArchiveFile&& other) noexcept;
+    ArchiveFile(const ArchiveFile&) = delete;
+    ArchiveFile& operator=(const ArchiveFile&) = delete;
+    ~ArchiveFile();
+
+    ReadPath read_path() const { return mapped_ != nullptr ? ReadPath::Mapped : ReadPath::Positional; }
+    // The file's length when it was opened (0 for what has none, such as a directory).
+    std::uint64_t length() const { return length_; }
+
+    std::expected<void, error::IoError> read_exact_at(std::uint64_t offset,
+                                                      std::span<std::uint8_t> out) const;
+    // Up to out.size() bytes, fewer only where the file ends; the number read.
+    std::expected<std::size_t, error::IoError> read_up_to_at(std::uint64_t offset,
+                                                             std::span<std::uint8_t> out) const;
+    // One block of a chain: its 4-byte next-block word at `block` and then data.size() bytes of
+    // its data right after the word, in one read.
+    std::expected<std::uint32_t, error::IoError> read_block(std::uint32_t block,
+                                                            std::span<std::uint8_t> data) const;
+
+private:
+    ArchiveFile(FileHandle file, std::uint64_t length, const std::uint8_t* mapped)
+        : file_(std::move(file)), length_(length), mapped_(mapped) {}
+
+    FileHandle file_;
+    std::uint64_t length_ = 0;
+    const std::uint8_t* mapped_ = nullptr;  // the whole file, when mapped
+};
+
+}  // namespace marrowvale_dat

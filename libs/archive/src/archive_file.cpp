@@ -1,0 +1,173 @@
+#include <marrowvale_dat/archive_file.hpp>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+namespace marrowvale_dat {
+
+using error::IoError;
+
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+FileHandle::~FileHandle() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+namespace {
+
+// The length of what `fd` names: a regular file's size, a block device's capacity, else 0.
+std::uint64_t length_of(int fd, const struct stat& status) {
+    if (S_ISREG(status.st_mode)) return static_cast<std::uint64_t>(status.st_size);
+    if (S_ISBLK(status.st_mode)) {
+        const off_t end = ::lseek(fd, 0, SEEK_END);
+        return end > 0 ? static_cast<std::uint64_t>(end) : 0;
+    }
+    return 0;
+}
+
+// Offsets past what off_t can address read as the end of the file.
+constexpr std::uint64_t MAX_OFFSET = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+
+std::expected<std::size_t, IoError> pread_up_to(int fd, std::uint64_t offset,
+                                                std::span<std::uint8_t> out) {
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const std::uint64_t at = offset + done;
+        if (at > MAX_OFFSET) break;
+        const ssize_t got = ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(at));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(IoError::from_errno(errno));
+        }
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+// Reads the whole of both buffers, one after the other from `offset`, continuing short reads.
+std::expected<void, IoError> preadv_exact(int fd, std::uint64_t offset, std::span<std::uint8_t> first,
+                                          std::span<std::uint8_t> second) {
+    iovec parts[2] = {{first.data(), first.size()}, {second.data(), second.size()}};
+    iovec* part = parts;
+    int count = second.empty() ? 1 : 2;
+    while (count > 0) {
+        if (offset > MAX_OFFSET) return std::unexpected(IoError::unexpected_eof());
+        const ssize_t got = ::preadv(fd, part, count, static_cast<off_t>(offset));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(IoError::from_errno(errno));
+        }
+        if (got == 0) return std::unexpected(IoError::unexpected_eof());
+        offset += static_cast<std::uint64_t>(got);
+        auto left = static_cast<std::size_t>(got);
+        while (count > 0 && left >= part->iov_len) {
+            left -= part->iov_len;
+            ++part;
+            --count;
+        }
+        if (count > 0) {
+            part->iov_base = static_cast<std::uint8_t*>(part->iov_base) + left;
+            part->iov_len -= left;
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+std::expected<ArchiveFile, IoError> ArchiveFile::open(const std::filesystem::path& path,
+                                                      ReadPath preferred) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return std::unexpected(IoError::from_errno(errno));
+    FileHandle file(fd);
+
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) return std::unexpected(IoError::from_errno(errno));
+    const std::uint64_t length = length_of(fd, status);
+
+    const std::uint8_t* mapped = nullptr;
+    if (preferred == ReadPath::Mapped && S_ISREG(status.st_mode) && length > 0 &&
+        length <= std::numeric_limits<std::size_t>::max()) {
+        void* address = ::mmap(nullptr, static_cast<std::size_t>(length), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (address != MAP_FAILED) mapped = static_cast<const std::uint8_t*>(address);
+    }
+    return ArchiveFile(std::move(file), length, mapped);
+}
+
+ArchiveFile::ArchiveFile(ArchiveFile&& other) noexcept
+    : file_(std::move(other.file_)),
+      length_(std::exchange(other.length_, 0)),
+      mapped_(std::exchange(other.mapped_, nullptr)) {}
+
+ArchiveFile& ArchiveFile::operator=(ArchiveFile&& other) noexcept {
+    if (this != &other) {
+        if (mapped_ != nullptr) ::munmap(const_cast<std::uint8_t*>(mapped_), length_);
+        file_ = std::move(other.file_);
+        length_ = std::exchange(other.length_, 0);
+        mapped_ = std::exchange(other.mapped_, nullptr);
+    }
+    return *this;
+}
+
+ArchiveFile::~ArchiveFile() {
+    if (mapped_ != nullptr) ::munmap(const_cast<std::uint8_t*>(mapped_), length_);
+}
+
+std::expected<std::size_t, IoError> ArchiveFile::read_up_to_at(std::uint64_t offset,
+                                                               std::span<std::uint8_t> out) const {
+    if (mapped_ == nullptr) return pread_up_to(file_.fd(), offset, out);
+    if (offset >= length_) return 0;
+    const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), length_ - offset));
+    std::memcpy(out.data(), mapped_ + offset, count);
+    return count;
+}
+
+std::expected<void, IoError> ArchiveFile::read_exact_at(std::uint64_t offset,
+                                                        std::span<std::uint8_t> out) const {
+    if (mapped_ == nullptr) return preadv_exact(file_.fd(), offset, out, {});
+    if (offset > length_ || out.size() > length_ - offset) {
+        return std::unexpected(IoError::unexpected_eof());
+    }
+    std::memcpy(out.data(), mapped_ + offset, out.size());
+    return {};
+}
+
+std::expected<std::uint32_t, IoError> ArchiveFile::read_block(std::uint32_t block,
+                                                              std::span<std::uint8_t> data) const {
+    std::uint8_t word[4];
+    const std::uint32_t data_at = block + 4;  // 32-bit arithmetic, as the format computes it
+    if (data_at < block) {
+        // The data wraps to the start of the file: not contiguous with the word.
+        if (auto got = read_exact_at(block, word); !got) return std::unexpected(got.error());
+        if (auto got = read_exact_at(data_at, data); !got) return std::unexpected(got.error());
+    } else if (mapped_ == nullptr) {
+        if (auto got = preadv_exact(file_.fd(), block, word, data); !got) {
+            return std::unexpected(got.error());
+        }
+    } else {
+        if (block > length_ || 4 + data.size() > length_ - block) {
+            return std::unexpected(IoError::unexpected_eof());
+        }
+        std::memcpy(word, mapped_ + block, 4);
+        std::memcpy(data.data(), mapped_ + data_at, data.size());
+    }
+    std::uint32_t next;
+    std::memcpy(&next, word, sizeof next);
+    return next;
+}
+
+}  // namespace marrowvale_dat
