@@ -7,13 +7,126 @@ namespace marrowvale_dat::utils {
 
 namespace {
 
-// The most output M token bytes can ever produce. A group of a flag byte and eight
-// back-references is 17 bytes and yields at most 8 x 17 = 136 bytes; a partial group of fewer than
-// 17 bytes yields at most 7 x 17 = 119. So M = 17q + r bytes yield at most 136q + 119, strictly
-// less than 136(q + 1): a buffer of that size can never be filled by the stream.
+// A group: one flag byte and eight tokens, each a literal byte or a two-byte back-reference of at
+// most 17 bytes. So a group reads at most 17 input bytes and writes at most 136 output bytes.
+constexpr std::size_t GROUP_INPUT = 17;
+constexpr std::size_t GROUP_OUTPUT = 136;
+// The fast path's copies may write up to this many bytes past a token's end (later tokens
+// overwrite them, and the output is cut to its length at the end).
+constexpr std::size_t WILD_SLACK = 16;
+
+// The most output M token bytes can ever produce: M = 17q + r bytes yield at most 136q + 119
+// (a partial group of fewer than 17 bytes holds at most seven back-references), strictly less
+// than 136(q + 1). A buffer of that size can never be filled by the stream.
 std::uint64_t most_output_of(std::uint64_t token_bytes) {
-    return (token_bytes / 17 + 1) * 136;
+    return (token_bytes / GROUP_INPUT + 1) * GROUP_OUTPUT;
 }
+
+struct Decoder {
+    const std::uint8_t* stream;
+    std::size_t stream_length;
+    std::uint8_t* output;
+    std::size_t limit;  // output bytes at which decoding stops
+    std::size_t produced = 0;
+    std::size_t i = 0;
+    unsigned mask = 0;
+    unsigned flags = 0;
+
+    // Whole groups, while every byte a group could read is there and every byte it could write,
+    // wild copies included, fits: no per-token bounds checks are needed inside. Returns false when
+    // decoding ended (an end marker, or a reference before any output).
+    bool fast_groups() {
+        while (i + GROUP_INPUT <= stream_length &&
+               produced + GROUP_OUTPUT + WILD_SLACK <= limit) {
+            flags = stream[i++];
+            if (flags == 0) {
+                std::memcpy(output + produced, stream + i, 8);
+                produced += 8;
+                i += 8;
+                continue;
+            }
+            for (unsigned bit = 0x80; bit != 0; bit >>= 1) {
+                if ((flags & bit) == 0) {
+                    output[produced++] = stream[i++];
+                    continue;
+                }
+                const unsigned b0 = stream[i];
+                const unsigned b1 = stream[i + 1];
+                const std::size_t distance = b0 | ((b1 & 0xF0u) << 4);
+                const std::size_t length = (b1 & 0x0Fu) + 2;
+                if (distance == 0 || produced == 0) return false;
+                copy_match(distance, length);
+                i += 2;
+            }
+        }
+        return true;
+    }
+
+    // Copies a back-reference in the fast path, producing exactly what the per-byte rule does.
+    void copy_match(std::size_t distance, std::size_t length) {
+        if (distance > produced) {
+            copy_clamped(distance, length);
+            return;
+        }
+        std::uint8_t* to = output + produced;
+        if (distance >= 16) {
+            // Source and destination cannot overlap within 16 bytes.
+            const std::uint8_t* from = to - distance;
+            std::memcpy(to, from, 16);
+            if (length > 16) to[16] = from[16];
+        } else if (distance >= 8) {
+            const std::uint8_t* from = to - distance;
+            for (std::size_t k = 0; k < length; k += 8) std::memcpy(to + k, from + k, 8);
+        } else if (distance == 1) {
+            std::memset(to, to[-1], length);
+        } else {
+            // Overlapping: each byte's source was written just before it.
+            const std::uint8_t* from = to - distance;
+            for (std::size_t k = 0; k < length; ++k) to[k] = from[k];
+        }
+        produced += length;
+    }
+
+    // A distance beyond the output so far copies the first output byte until the output has
+    // grown past the distance.
+    void copy_clamped(std::size_t distance, std::size_t length) {
+        for (std::size_t k = 0; k < length; ++k) {
+            output[produced] = output[produced >= distance ? produced - distance : 0];
+            ++produced;
+        }
+    }
+
+    // Token by token with every check, from wherever the fast path stopped to the end.
+    void careful_tokens() {
+        while (i < stream_length) {
+            if (mask == 0) {
+                flags = stream[i++];
+                mask = 0x80;
+            }
+            if ((flags & mask) != 0) {
+                if (i + 1 >= stream_length) return;
+                const unsigned b0 = stream[i];
+                const unsigned b1 = stream[i + 1];
+                const std::size_t distance = b0 | ((b1 & 0xF0u) << 4);
+                const std::size_t length = (b1 & 0x0Fu) + 2;
+                // Distance 0 marks the end; a reference before any output has nothing to copy.
+                if (distance == 0 || produced == 0) return;
+                for (std::size_t k = 0; k < length; ++k) {
+                    if (produced == limit) return;
+                    output[produced] = output[produced >= distance ? produced - distance : 0];
+                    ++produced;
+                }
+                if (produced == limit) return;
+                i += 2;
+            } else {
+                if (i >= stream_length) return;
+                output[produced++] = stream[i++];
+                if (produced == limit) return;
+            }
+            mask >>= 1;
+        }
+    }
+};
 
 }  // namespace
 
@@ -24,51 +137,18 @@ std::vector<std::uint8_t> decompress_lrs(std::span<const std::uint8_t> input) {
     std::memcpy(&declared, input.data(), sizeof declared);
     if (declared == 0) return {};
 
-    const std::span<const std::uint8_t> stream = input.subspan(4);
-    const std::size_t stream_length = stream.size();
-
     // A damaged length can declare 4 GiB in a few bytes: reserve only what the stream can fill.
-    // When the cap is below the declared length, the stream ends before the cap is reached, so
+    // When the cap is below the declared length the stream ends before reaching the cap, so
     // stopping at the cap is the same as stopping at the declared length.
-    const std::size_t limit = static_cast<std::size_t>(
+    const std::size_t stream_length = input.size() - 4;
+    const auto limit = static_cast<std::size_t>(
         std::min<std::uint64_t>(declared, most_output_of(stream_length)));
     std::vector<std::uint8_t> out(limit);
-    std::uint8_t* const output = out.data();
 
-    std::size_t produced = 0;
-    std::size_t i = 0;
-    unsigned mask = 0;
-    unsigned flags = 0;
-    while (i < stream_length) {
-        if (mask == 0) {
-            flags = stream[i++];
-            mask = 0x80;
-        }
-        if ((flags & mask) != 0) {
-            if (i + 1 >= stream_length) break;
-            const unsigned b0 = stream[i];
-            const unsigned b1 = stream[i + 1];
-            const std::size_t distance = b0 | ((b1 & 0xF0u) << 4);
-            const std::size_t length = (b1 & 0x0Fu) + 2;
-            // Distance 0 marks the end; a reference before any output has nothing to copy.
-            if (distance == 0 || produced == 0) break;
-            // Each byte's source is taken from the output as it grows, so a reference may overlap
-            // what it produces; a distance beyond the output is clamped to its first byte.
-            for (std::size_t k = 0; k < length; ++k) {
-                if (produced == limit) break;
-                output[produced] = output[produced >= distance ? produced - distance : 0];
-                ++produced;
-            }
-            if (produced == limit) break;
-            i += 2;
-        } else {
-            if (i >= stream_length) break;
-            output[produced++] = stream[i++];
-            if (produced == limit) break;
-        }
-        mask >>= 1;
-    }
-    out.resize(produced);
+    Decoder decoder{input.data() + 4, stream_length, out.data(), limit};
+    // The fast path stops only at a group boundary, where the careful path picks up.
+    if (decoder.fast_groups()) decoder.careful_tokens();
+    out.resize(decoder.produced);
     return out;
 }
 

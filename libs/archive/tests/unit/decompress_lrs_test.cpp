@@ -1,7 +1,11 @@
 #include <marrowvale_dat/utils.hpp>
+#include <marrowvale_test_support/lrs_compressor.hpp>
+#include <marrowvale_test_support/reference_lrs_decoder.hpp>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -85,3 +89,108 @@ TEST(DecompressLrs, NeverProducesMoreThanTheDeclaredLength) {
 }
 
 }  // namespace
+
+namespace differential {
+
+using marrowvale_test_support::compress_lrs;
+using marrowvale_test_support::reference_decompress_lrs;
+
+// A small deterministic generator, so a failure names a reproducible case.
+struct Random {
+    std::uint64_t state;
+    std::uint32_t next() {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<std::uint32_t>(state >> 33);
+    }
+    std::uint8_t byte() { return static_cast<std::uint8_t>(next()); }
+};
+
+Bytes random_bytes(Random& random, std::size_t length) {
+    Bytes out(length);
+    for (auto& b : out) b = random.byte();
+    return out;
+}
+
+// Data with the shapes compressors meet: runs, short repeats, text-like and random stretches.
+Bytes mixed_data(Random& random, std::size_t length) {
+    Bytes out;
+    while (out.size() < length) {
+        switch (random.next() % 4) {
+            case 0: out.insert(out.end(), 1 + random.next() % 300, random.byte()); break;
+            case 1: {
+                const std::size_t distance = 1 + random.next() % std::min<std::size_t>(out.size() + 1, 4200);
+                const std::size_t count = 2 + random.next() % 40;
+                for (std::size_t k = 0; k < count; ++k) {
+                    out.push_back(out.size() >= distance ? out[out.size() - distance] : random.byte());
+                }
+                break;
+            }
+            case 2:
+                for (std::size_t k = random.next() % 60; k > 0; --k) {
+                    out.push_back(static_cast<std::uint8_t>('a' + random.next() % 26));
+                }
+                break;
+            default: {
+                const Bytes noise = random_bytes(random, random.next() % 50);
+                out.insert(out.end(), noise.begin(), noise.end());
+            }
+        }
+    }
+    out.resize(length);
+    return out;
+}
+
+void expect_agrees(const Bytes& input, const char* kind, std::size_t case_number) {
+    ASSERT_EQ(decompress_lrs(input), reference_decompress_lrs(input))
+        << kind << " case " << case_number << ", " << input.size() << " input bytes";
+}
+
+TEST(DecompressLrsDifferential, AgreesWithTheReferenceOnCompressedData) {
+    Random random{1};
+    for (std::size_t n = 0; n < 300; ++n) {
+        const Bytes data = mixed_data(random, random.next() % (n < 250 ? 3000 : 200000));
+        const Bytes stream = compress_lrs(data);
+        expect_agrees(stream, "compressed", n);
+        ASSERT_EQ(decompress_lrs(stream), data) << "round trip " << n;
+    }
+}
+
+TEST(DecompressLrsDifferential, AgreesWithTheReferenceOnRandomStreams) {
+    Random random{2};
+    for (std::size_t n = 0; n < 3000; ++n) {
+        Bytes input = random_bytes(random, random.next() % 2000);
+        // Mostly plausible declared lengths, sometimes anything at all.
+        if (input.size() >= 4 && n % 4 != 0) {
+            const std::uint32_t declared = random.next() % 20000;
+            std::memcpy(input.data(), &declared, 4);
+        }
+        expect_agrees(input, "random", n);
+    }
+}
+
+TEST(DecompressLrsDifferential, AgreesWithTheReferenceOnDamagedStreams) {
+    Random random{3};
+    for (std::size_t n = 0; n < 1000; ++n) {
+        Bytes input = compress_lrs(mixed_data(random, 1 + random.next() % 20000));
+        switch (n % 4) {
+            case 0: input.resize(random.next() % (input.size() + 1)); break;  // cut short
+            case 1:
+                for (int k = 0; k < 5; ++k) input[random.next() % input.size()] = random.byte();
+                break;
+            case 2: {  // a declared length far beyond the data
+                const std::uint32_t declared = 0xFFFFFFFFu - random.next() % 1000;
+                std::memcpy(input.data(), &declared, 4);
+                break;
+            }
+            default: {  // a declared length shorter than the data
+                std::uint32_t declared;
+                std::memcpy(&declared, input.data(), 4);
+                declared = declared == 0 ? 0 : random.next() % declared;
+                std::memcpy(input.data(), &declared, 4);
+            }
+        }
+        expect_agrees(input, "damaged", n);
+    }
+}
+
+}  // namespace differential
