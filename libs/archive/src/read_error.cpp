@@ -14,8 +14,7 @@ ReadError ReadError::with_context(const FieldSite& site) && {
 namespace {
 
 std::string frame_text(const ContextFrame& frame) {
-    return fmt::format("{} (at {}:{})", frame.message, frame.location.file_name(),
-                       frame.location.line());
+    return fmt::format("{} (at {}:{})", frame.message, frame.location.file, frame.location.line);
 }
 
 std::string cause_text(const IoError& cause) {

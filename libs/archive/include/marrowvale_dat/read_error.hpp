@@ -5,7 +5,6 @@
 
 #include <expected>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <vector>
 
@@ -14,16 +13,15 @@ namespace marrowvale_dat {
 using marrowvale_common::FieldSite;
 using error::IoError;
 
+using marrowvale_common::SourcePlace;
+
 // One layer of context around a read failure: which field of which record was being read, and
 // where that field is declared.
 struct ContextFrame {
     std::string message;  // "While parsing field 'root_offset' in DatHeader"
-    std::source_location location;
+    SourcePlace location;
 
-    friend bool operator==(const ContextFrame& a, const ContextFrame& b) {
-        return a.message == b.message && a.location.line() == b.location.line() &&
-               std::string_view(a.location.file_name()) == b.location.file_name();
-    }
+    friend bool operator==(const ContextFrame&, const ContextFrame&) = default;
 };
 
 // The error of the structured binary readers: an I/O error, optionally wrapped in context frames

@@ -51,7 +51,7 @@ TEST(DatDatabaseOpen, AHeaderCutInsideAnyFieldNamesThatField) {
             ASSERT_EQ(failure->error.frames.size(), 1u);
             EXPECT_EQ(failure->error.frames[0].message,
                       std::string("While parsing field '") + field.name + "' in DatHeader");
-            EXPECT_EQ(failure->error.frames[0].location.line(), field.site.location.line());
+            EXPECT_EQ(failure->error.frames[0].location.line, field.site.location.line);
             EXPECT_EQ(failure->error.cause.kind, IoErrorKind::UnexpectedEof);
             EXPECT_EQ(failure->error.cause.message, field.size == 16 ? "not enough bytes in reader"
                                                                      : "failed to fill whole buffer");

@@ -96,8 +96,8 @@ TEST(DirectoryWalk, ANodeHoldsAtMostSixtyOneEntries) {
     ASSERT_NE(failure, nullptr) << failure_of(refused);
     ASSERT_EQ(failure->error.frames.size(), 1u);
     EXPECT_EQ(failure->error.frames[0].message, "While parsing field 'bit_flags' in DatFileEntry");
-    EXPECT_EQ(failure->error.frames[0].location.line(),
-              DatFileEntry::bit_flags_site.location.line());
+    EXPECT_EQ(failure->error.frames[0].location.line,
+              DatFileEntry::bit_flags_site.location.line);
     EXPECT_EQ(failure->error.cause.message, "failed to fill whole buffer");
 }
 

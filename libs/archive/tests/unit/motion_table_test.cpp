@@ -105,7 +105,7 @@ TEST(MotionTableRead, AVelocityCutAfterSevenBytesNamesY) {
     ASSERT_FALSE(table.has_value());
     ASSERT_EQ(table.error().frames.size(), 1u);
     EXPECT_EQ(table.error().frames[0].message, "While parsing field 'y' in Vector3");
-    EXPECT_EQ(table.error().frames[0].location.line(), Vector3::y_site.location.line());
+    EXPECT_EQ(table.error().frames[0].location.line, Vector3::y_site.location.line);
 }
 
 TEST(MotionTableRead, ThePresenceFlagsChooseTheVectors) {
