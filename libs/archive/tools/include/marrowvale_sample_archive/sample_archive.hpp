@@ -1,0 +1,67 @@
+#pragma once
+
+// The synthetic sample archive: what the inspection runs on when the user has no archive of their
+// own, and what benchmarks read. Everything in it is made here, deterministically from a seed.
+
+#include <marrowvale_dat/file_type/motion_table.hpp>
+#include <marrowvale_test_support/archive_writer.hpp>
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace marrowvale_sample_archive {
+
+using marrowvale_dat::file_type::motion_table::MotionTable;
+using marrowvale_test_support::FileSpec;
+using marrowvale_test_support::WrittenArchive;
+
+inline constexpr std::uint32_t HUMAN_MOTION_TABLE_ID = 0x0900'0001;
+inline constexpr std::uint32_t SAMPLE_BLOCK_SIZE = 1024;
+inline constexpr std::uint32_t DEFAULT_FILE_COUNT = 5000;
+// About 1.3 GB of archive; well inside the 4 GiB that 32-bit offsets reach.
+inline constexpr std::uint32_t MAX_FILE_COUNT = 400'000;
+
+// A table shaped like a human character's: 17 stances with cycles (and one more known only by its
+// style default), hundreds of cycles and modifiers, thousands of links, swing and spell-gesture
+// transitions, a few unnamed substates and empty link groups. The same seed gives an equal table.
+MotionTable human_like_motion_table(std::uint64_t seed = 1);
+
+struct SampleOptions {
+    std::uint32_t file_count = DEFAULT_FILE_COUNT;  // 1..MAX_FILE_COUNT, the motion tables included
+    std::uint64_t seed = 1;
+};
+
+// The archive's files, in no particular order: the human table 0x09000001 (compressed), other
+// creatures' smaller tables 0x09000002 onwards (one per 125 files), and assets of the types 0x01,
+// 0x02, 0x03, 0x05, 0x06, 0x0A and 0x0D from a few hundred bytes to a few hundred KB, some of
+// them compressed. Every file begins with its own id. Throws std::invalid_argument for a file
+// count outside 1..MAX_FILE_COUNT.
+std::vector<FileSpec> sample_files(const SampleOptions& options);
+
+// sample_files in a directory tree of part-full nodes (three levels from 1,519 files on, four from
+// 47,089), blocks of SAMPLE_BLOCK_SIZE bytes scattered over the archive. The same options give the
+// same bytes. Throws like sample_files.
+WrittenArchive build_sample_archive(const SampleOptions& options);
+
+// What an archive holds, told from the writer's record of it.
+struct SampleSummary {
+    std::uint32_t file_count{};
+    std::uint32_t motion_table_count{};
+    std::uint32_t compressed_count{};
+    std::uint32_t directory_depth{};  // levels of nodes from the root to the deepest leaf
+    std::uint32_t block_size{};
+    std::uint64_t archive_bytes{};
+};
+
+SampleSummary summarize(const WrittenArchive& archive);
+
+// Builds the archive and writes it to `path` only: first to a fresh temporary file beside it, then
+// renamed over `path`, so that no reader ever sees a partly written archive there. The error is a
+// message naming the path and the cause.
+std::expected<SampleSummary, std::string> write_sample_archive(const std::filesystem::path& path,
+                                                               const SampleOptions& options);
+
+}  // namespace marrowvale_sample_archive
