@@ -25,8 +25,8 @@ bool entry_exists(const fs::path& path) {
 
 // Where the program looks when the variable names nothing, if an archive is there.
 std::optional<fs::path> archive_found_elsewhere() {
-    for (const fs::path place : {MARROWVALE_SOURCE_DIR_PORTAL_DAT, MARROWVALE_FALLBACK_PORTAL_DAT}) {
-        if (entry_exists(place)) return place;
+    for (const char* place : {MARROWVALE_SOURCE_DIR_PORTAL_DAT, MARROWVALE_FALLBACK_PORTAL_DAT}) {
+        if (entry_exists(place)) return fs::path(place);
     }
     return std::nullopt;
 }
@@ -72,8 +72,12 @@ TEST_P(InspectProgram, ExitStatusAndOutputs) {
                          << ", so the program would not skip here";
         }
     } else if (const auto* sample = std::get_if<SampleArchive>(&test.archive)) {
-        const fs::path archive = fs::path(MARROWVALE_SAMPLES_DIR) / (sample->name + ".dat");
-        if (!entry_exists(archive)) GTEST_SKIP() << "no sample archive at " << archive;
+        const fs::path samples = MARROWVALE_SAMPLES_DIR;
+        const fs::path archive = samples / (sample->name + ".dat");
+        const fs::path expected = samples / (sample->name + ".expected.txt");
+        if (!entry_exists(archive) || !entry_exists(expected)) {
+            GTEST_SKIP() << "no sample " << archive << " with its expected report";
+        }
         environment.push_back("MARROWVALE_PORTAL_DAT=" + archive.string());
     } else if (const auto* make = std::get_if<MadeArchive>(&test.archive)) {
         made.emplace();

@@ -22,7 +22,8 @@ struct VariableUnset {};
 // The variable is unset and the case relies on the program finding no archive anywhere; it is
 // skipped on a machine that has one in one of the program's other places.
 struct NoArchiveFound {};
-// The variable names a sample archive of the shared samples; skipped when it is absent.
+// The variable names <name>.dat of the shared samples; skipped when it or its
+// <name>.expected.txt is absent.
 struct SampleArchive {
     std::string name;
 };

@@ -57,7 +57,8 @@ TextCheck is_exactly(std::string expected) {
 TextCheck is_empty() { return is_exactly(""); }
 
 TextCheck has_line(std::string line) {
-    return {"a line " + in_quotes(line), [line](std::string_view text) -> std::optional<std::string> {
+    return {"a line " + in_quotes(line),
+            [line](std::string_view text) -> std::optional<std::string> {
                 if (line_index(lines_of(text), line)) return std::nullopt;
                 return "no such line";
             }};
