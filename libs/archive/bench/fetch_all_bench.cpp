@@ -1,0 +1,97 @@
+// get_file for every id of the large archive from one thread and from two threads sharing one
+// DatDatabase, each thread taking every other id. Wall-clock time: the figure is files per second
+// of the whole pass, so two threads' figure over one thread's is the scaling.
+
+#include "bench_archives.hpp"
+
+#include <marrowvale_dat/dat_database.hpp>
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace marrowvale_bench {
+
+namespace {
+
+using marrowvale_dat::DatDatabase;
+using marrowvale_dat::ReadPath;
+
+struct Fetched {
+    std::uint64_t bytes = 0;
+    bool ok = true;
+};
+
+Fetched fetch_share(const DatDatabase& database, const std::vector<std::uint32_t>& ids,
+                    std::size_t first, std::size_t step) {
+    Fetched fetched;
+    for (std::size_t i = first; i < ids.size(); i += step) {
+        auto bytes = database.get_file(ids[i]);
+        if (!bytes) {
+            fetched.ok = false;
+            break;
+        }
+        fetched.bytes += bytes->size();
+        benchmark::DoNotOptimize(bytes->data());
+    }
+    return fetched;
+}
+
+void fetch_all(benchmark::State& state, ReadPath read_path) {
+    const auto threads = static_cast<std::size_t>(state.range(0));
+    const auto& path = large_archive();
+    warm_page_cache(path);
+    auto database = DatDatabase::open(path, {.read_path = read_path});
+    if (!database) {
+        state.SkipWithError("cannot open the archive");
+        return;
+    }
+    std::vector<std::uint32_t> ids;
+    ids.reserve(database->files().size());
+    for (const auto& entry : database->files()) ids.push_back(entry.id);
+
+    std::uint64_t bytes_per_pass = 0;
+    for (auto _ : state) {
+        std::vector<Fetched> results(threads);
+        {
+            std::vector<std::jthread> workers;
+            for (std::size_t t = 0; t < threads; ++t) {
+                workers.emplace_back(
+                    [&, t] { results[t] = fetch_share(*database, ids, t, threads); });
+            }
+        }
+        bytes_per_pass = 0;
+        bool ok = true;
+        for (const Fetched& result : results) {
+            ok = ok && result.ok;
+            bytes_per_pass += result.bytes;
+        }
+        if (!ok) {
+            state.SkipWithError("a fetch failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * ids.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes_per_pass));
+}
+
+const bool registered = [] {
+    for (const auto& [read_path, name] : {std::pair{ReadPath::Mapped, "mapped"},
+                                          std::pair{ReadPath::Positional, "positional"}}) {
+        benchmark::RegisterBenchmark((std::string("fetch_all/") + name).c_str(), fetch_all,
+                                     read_path)
+            ->ArgName("threads")
+            ->Arg(1)
+            ->Arg(2)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
+
+}  // namespace
+
+}  // namespace marrowvale_bench

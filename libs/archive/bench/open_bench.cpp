@@ -1,0 +1,70 @@
+// DatDatabase::open on the large archive, on both read paths, beside the bare directory walk:
+// open, map, gather every node's 1716 bytes from the mapping, unmap, with no entry parsed and no
+// index built.
+
+#include "bench_archives.hpp"
+#include "mapped_file.hpp"
+
+#include <marrowvale_dat/dat_database.hpp>
+
+#include <benchmark/benchmark.h>
+
+#include <exception>
+
+namespace marrowvale_bench {
+
+namespace {
+
+using marrowvale_dat::DatDatabase;
+using marrowvale_dat::ReadPath;
+
+void open_archive(benchmark::State& state, ReadPath read_path) {
+    const auto& path = large_archive();
+    warm_page_cache(path);
+    std::size_t files = 0;
+    for (auto _ : state) {
+        auto database = DatDatabase::open(path, {.read_path = read_path});
+        if (!database) {
+            state.SkipWithError("cannot open the archive");
+            break;
+        }
+        files = database->files().size();
+        benchmark::DoNotOptimize(files);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * files));
+    state.counters["files"] = static_cast<double>(files);
+}
+
+void node_walk(benchmark::State& state) {
+    const auto& path = large_archive();
+    warm_page_cache(path);
+    WalkResult walked;
+    try {
+        for (auto _ : state) {
+            const MappedFile file(path);
+            walked = walk_directory_mapped(file.bytes());
+            if (!walked.ok) {
+                state.SkipWithError("the directory leaves the file");
+                break;
+            }
+            benchmark::DoNotOptimize(walked);
+        }
+    } catch (const std::exception& failure) {
+        state.SkipWithError(failure.what());
+        return;
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * walked.entries));
+    state.counters["files"] = static_cast<double>(walked.entries);
+    state.counters["nodes"] = static_cast<double>(walked.nodes);
+}
+
+const bool registered = [] {
+    benchmark::RegisterBenchmark("open/mapped", open_archive, ReadPath::Mapped);
+    benchmark::RegisterBenchmark("open/positional", open_archive, ReadPath::Positional);
+    benchmark::RegisterBenchmark("open/node_walk", node_walk);
+    return true;
+}();
+
+}  // namespace
+
+}  // namespace marrowvale_bench

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs the benchmarks, then prints each figure beside its baseline and goal.
+# Takes about six minutes on two cores. Results (JSON, logs) go to build/bench/results/.
+# Extra arguments go to the benchmark program, e.g. --benchmark_filter=decompress.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/setup.sh libbenchmark-dev liblz4-dev hyperfine heaptrack
+command -v python3 >/dev/null || scripts/setup.sh python3
+cmake --preset bench >/dev/null
+cmake --build --preset bench --target marrowvale_bench minimal_inspect motion_table_inspect \
+  make_sample_archive
+
+build=build/bench
+results="$build/results"
+mkdir -p "$results"
+bench="$build/libs/archive/bench/marrowvale_bench"
+minimal="$build/libs/archive/bench/minimal_inspect"
+inspect="$build/libs/archive/tests/motion_table_inspect/motion_table_inspect"
+
+# The large archive: 100,000 files, scattered blocks, about 320 MB, made once.
+archive="$PWD/$build/sample_100000.dat"
+if [ ! -e "$archive" ]; then
+  "$build/libs/archive/tools/make_sample_archive" "$archive" --files 100000 --seed 1
+fi
+
+# The machine drops file pages left unused for about a minute: read the archive through first.
+warm() { cat "$archive" >/dev/null; }
+
+warm
+echo "Running the benchmarks (9 interleaved repetitions of each; the medians are used)..." >&2
+MARROWVALE_BENCH_ARCHIVE="$archive" "$bench" \
+  --benchmark_repetitions=9 \
+  --benchmark_enable_random_interleaving=true \
+  --benchmark_report_aggregates_only=true \
+  --benchmark_min_time=0.2 \
+  --benchmark_out="$results/benchmarks.json" \
+  --benchmark_out_format=json \
+  "$@" >"$results/benchmarks.txt"
+
+echo "Timing whole processes..." >&2
+inspect_name="motion_table_inspect"
+warm
+MARROWVALE_PORTAL_DAT="$archive" hyperfine --shell=none --warmup 3 --runs 20 --style none \
+  --export-json "$results/processes.json" \
+  --command-name "$inspect_name" \
+  "$inspect inspect_human_motion_table_0x09000001 --exact --nocapture" \
+  --command-name "minimal_inspect pread2" "$minimal $archive pread2" \
+  --command-name "minimal_inspect preadv" "$minimal $archive preadv" \
+  --command-name "minimal_inspect mmap" "$minimal $archive mmap" \
+  >"$results/processes.txt"
+
+echo "Measuring the inspection's peak heap..." >&2
+rm -f "$results"/heaptrack_inspect.*
+warm
+record_only=()
+heaptrack --help 2>&1 | grep -q -- '--record-only' && record_only=(--record-only)
+MARROWVALE_PORTAL_DAT="$archive" heaptrack "${record_only[@]}" -o "$results/heaptrack_inspect" \
+  "$inspect" inspect_human_motion_table_0x09000001 --exact --nocapture \
+  >"$results/heaptrack.txt" 2>/dev/null
+peak=$(heaptrack_print "$results"/heaptrack_inspect.*zst 2>/dev/null \
+  | sed -n 's/^peak heap memory consumption: //p')
+
+echo
+echo "$(date -u '+%Y-%m-%d %H:%M UTC'); $(nproc) cores, $(lscpu | sed -n 's/^Model name: *//p'),"\
+  "kernel $(uname -r)"
+python3 libs/archive/bench/bench_table.py \
+  --benchmarks "$results/benchmarks.json" \
+  --processes "$results/processes.json" \
+  --inspect-command "$inspect_name" \
+  --peak-heap "${peak:-?}"
