@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test. In CI (CI=true) warnings are errors.
+# Sets up, builds and runs every test. In CI (CI=true) warnings are errors, and the sanitizer
+# stages follow (scripts/sanitize.sh: ASan+UBSan, ThreadSanitizer, fuzz corpus replay).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,3 +11,7 @@ preset=default
 cmake --preset "$preset"
 cmake --build --preset "$preset"
 ctest --preset "$preset" -j "$(nproc)"
+
+if [ "${CI:-}" = "true" ]; then
+  scripts/sanitize.sh
+fi

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Runs the tests under sanitizers, each stage timed:
+#   asan:   every test, built with g++ under AddressSanitizer and UBSan (the asan preset);
+#   tsan:   the concurrency tests under ThreadSanitizer (the tsan preset): the archive fetched from
+#           several threads on both read paths; the harness running cases on several threads (its
+#           run tests start harness_demo, built with TSan too, as a child process); and the
+#           end-to-end tests, which run motion_table_inspect's cases on worker threads the same way;
+#   replay: every committed fuzz corpus and regression input through the fuzz targets, under ASan
+#           and UBSan (libs/archive/fuzz).
+# scripts/sanitize.sh [STAGE...] runs the stages named (default: all three, in this order).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/setup.sh
+
+# Any report ends the program with a failure; leaks are errors too.
+export ASAN_OPTIONS=detect_leaks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+
+jobs=$(nproc)
+timings=()
+
+run_stage() {
+  local name=$1
+  shift
+  local start=$SECONDS
+  echo "==> sanitize: $name"
+  "$@"
+  timings+=("$name: $((SECONDS - start)) s")
+  echo "==> sanitize: $name took $((SECONDS - start)) s"
+}
+
+asan_build() {
+  cmake --preset asan >/dev/null
+  cmake --build --preset asan
+}
+
+# damaged_input_test counts allocations by replacing operator new and delete, but not the nothrow
+# forms of new, which std::stable_sort uses; ASan takes the pair for a mismatch. Its tests run
+# with that one check off until the probe replaces the nothrow forms too.
+probe_tests='^(mapped|positional)/Damaged(Archives|MotionTables|Streams)\.'
+
+asan() {
+  asan_build
+  ctest --preset asan -j "$jobs" -LE fuzz_replay -E "$probe_tests"
+  ASAN_OPTIONS="$ASAN_OPTIONS:alloc_dealloc_mismatch=0" \
+    ctest --preset asan -j "$jobs" -LE fuzz_replay -R "$probe_tests"
+}
+
+tsan() {
+  cmake --preset tsan >/dev/null
+  cmake --build --preset tsan
+  local dat_test=build/tsan/libs/archive/tests/unit/marrowvale_dat_test
+  "$dat_test" --gtest_filter='*SeveralThreads*'
+  MARROWVALE_TEST_READ_PATH=positional "$dat_test" --gtest_filter='*SeveralThreads*'
+  build/tsan/libs/harness/tests/harness_tests --gtest_filter='Run.*:Run/*'
+  build/tsan/libs/archive/tests/e2e/motion_table_inspect_e2e
+}
+
+replay() {
+  asan_build
+  ctest --preset asan -j "$jobs" -L fuzz_replay
+}
+
+stages=("$@")
+[ ${#stages[@]} -eq 0 ] && stages=(asan tsan replay)
+for stage in "${stages[@]}"; do
+  case "$stage" in
+    asan | tsan | replay) run_stage "$stage" "$stage" ;;
+    *)
+      echo "unknown stage '$stage'; stages: asan tsan replay" >&2
+      exit 2
+      ;;
+  esac
+done
+
+echo "==> sanitize: timings"
+printf '    %s\n' "${timings[@]}"
