@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the benchmarks, then prints each figure beside its baseline and goal.
-# Takes about six minutes on two cores. Results (JSON, logs) go to build/bench/results/.
+# Takes about two minutes once built. Results (JSON, logs) go to build/bench/results/.
 # Extra arguments go to the benchmark program, e.g. --benchmark_filter=decompress.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -48,7 +48,7 @@ MARROWVALE_PORTAL_DAT="$archive" hyperfine --shell=none --warmup 3 --runs 20 --s
   --command-name "minimal_inspect pread2" "$minimal $archive pread2" \
   --command-name "minimal_inspect preadv" "$minimal $archive preadv" \
   --command-name "minimal_inspect mmap" "$minimal $archive mmap" \
-  >"$results/processes.txt"
+  >"$results/processes.txt" 2>&1
 
 echo "Measuring the inspection's peak heap..." >&2
 rm -f "$results"/heaptrack_inspect.*

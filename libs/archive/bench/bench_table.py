@@ -30,6 +30,7 @@ def load_medians(path):
             "seconds": seconds,
             "bytes_per_second": run.get("bytes_per_second"),
             "items_per_second": run.get("items_per_second"),
+            "cpu_per_pass": run.get("cpu_per_pass"),
             "skipped": bool(run.get("error_occurred")),
         }
     return report.get("context", {}), medians
@@ -89,10 +90,10 @@ class Table:
         header = ("figure", "value", "baseline", "baseline value", "ratio", "goal", "met")
         widths = [max(len(str(row[i])) for row in [header] + self.rows) for i in range(len(header))]
         line = "  ".join("{:<%d}" % width for width in widths)
-        print(line.format(*header), file=out)
+        print(line.format(*header).rstrip(), file=out)
         print("  ".join("-" * width for width in widths), file=out)
         for row in self.rows:
-            print(line.format(*row), file=out)
+            print(line.format(*row).rstrip(), file=out)
 
 
 def main():
@@ -161,6 +162,9 @@ def main():
         slower(f"DatDatabase::open, 100,000 files, {path}", f"open/{path}", "node walk",
                "open/node_walk", "<= 1.5 x" if goal else "-", 1.5 if goal else None)
 
+    slower("  node walk over a mapping made once", "open/node_walk_mapped_once", "node walk",
+           "open/node_walk", "-", None)
+
     slower("MotionTable::read, sample table", "motion_table/read", "skim of the same bytes",
            "motion_table/skim", "-", None)
     slower("report of the sample table", "motion_table/report", "MotionTable::read",
@@ -178,6 +182,12 @@ def main():
         table.add(f"get_file of every file, 2 threads, {path}", rate(two["items_per_second"]),
                   "1 thread", rate(one["items_per_second"]), ratio,
                   ">= 1.8 x" if goal else "-", ratio >= 1.8 if goal else None)
+        # Near 1 when the threads do no more work together than one alone: then a scaling short
+        # of 2 is the machine's other load, not contention inside the library.
+        if one["cpu_per_pass"] and two["cpu_per_pass"]:
+            table.add(f"  CPU time of one pass, 2 threads, {path}", duration(two["cpu_per_pass"]),
+                      "1 thread", duration(one["cpu_per_pass"]),
+                      two["cpu_per_pass"] / one["cpu_per_pass"], "-", None)
 
     processes = load_processes(args.processes)
     inspect = processes.get(args.inspect_command)
@@ -200,9 +210,13 @@ def main():
                   peak / limit, "< 32 MiB", peak < limit)
 
     load = context.get("load_avg") or []
-    print("Medians of 9 interleaved repetitions (CPU time of single-threaded benchmarks, wall time"
-          " of the threaded ones and of whole processes); load average at the start: "
+    print("Medians of interleaved repetitions: CPU time of single-threaded benchmarks, wall time")
+    print("of the threaded ones and of whole processes. Load average at the start: "
           + (", ".join(f"{value:.2f}" for value in load) or "?"))
+    if load and load[0] > 1.0:
+        print(f"The machine was busy (load {load[0]:.1f} on {context.get('num_cpus', '?')} cores):"
+              " wall times run long and")
+        print("two threads cannot scale; CPU times hold up better.")
     table.print(sys.stdout)
     print(f"\n{table.failed} goal(s) not met")
 

@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <string>
 #include <thread>
 #include <utility>
@@ -22,12 +24,20 @@ using marrowvale_dat::ReadPath;
 
 struct Fetched {
     std::uint64_t bytes = 0;
+    double cpu_seconds = 0;  // of the thread that fetched
     bool ok = true;
 };
+
+double thread_cpu_seconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 Fetched fetch_share(const DatDatabase& database, const std::vector<std::uint32_t>& ids,
                     std::size_t first, std::size_t step) {
     Fetched fetched;
+    const double cpu_start = thread_cpu_seconds();
     for (std::size_t i = first; i < ids.size(); i += step) {
         auto bytes = database.get_file(ids[i]);
         if (!bytes) {
@@ -37,6 +47,7 @@ Fetched fetch_share(const DatDatabase& database, const std::vector<std::uint32_t
         fetched.bytes += bytes->size();
         benchmark::DoNotOptimize(bytes->data());
     }
+    fetched.cpu_seconds = thread_cpu_seconds() - cpu_start;
     return fetched;
 }
 
@@ -54,6 +65,7 @@ void fetch_all(benchmark::State& state, ReadPath read_path) {
     for (const auto& entry : database->files()) ids.push_back(entry.id);
 
     std::uint64_t bytes_per_pass = 0;
+    double worker_cpu_seconds = 0;
     for (auto _ : state) {
         std::vector<Fetched> results(threads);
         {
@@ -68,6 +80,7 @@ void fetch_all(benchmark::State& state, ReadPath read_path) {
         for (const Fetched& result : results) {
             ok = ok && result.ok;
             bytes_per_pass += result.bytes;
+            worker_cpu_seconds += result.cpu_seconds;
         }
         if (!ok) {
             state.SkipWithError("a fetch failed");
@@ -76,6 +89,11 @@ void fetch_all(benchmark::State& state, ReadPath read_path) {
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * ids.size()));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes_per_pass));
+    // The workers' CPU time per pass, all threads together: when it stays level from one thread
+    // to two, the fetches share nothing that serialises them, whatever the wall clock says on a
+    // busy machine.
+    state.counters["cpu_per_pass"] = benchmark::Counter(worker_cpu_seconds,
+                                                        benchmark::Counter::kAvgIterations);
 }
 
 const bool registered = [] {

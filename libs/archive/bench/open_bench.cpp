@@ -58,10 +58,33 @@ void node_walk(benchmark::State& state) {
     state.counters["nodes"] = static_cast<double>(walked.nodes);
 }
 
+// The walk alone over a mapping made once: how much of the node walk is the kernel mapping the
+// file's pages and tearing them down again.
+void node_walk_mapped_once(benchmark::State& state) {
+    const auto& path = large_archive();
+    warm_page_cache(path);
+    try {
+        const MappedFile file(path);
+        WalkResult walked;
+        for (auto _ : state) {
+            walked = walk_directory_mapped(file.bytes());
+            if (!walked.ok) {
+                state.SkipWithError("the directory leaves the file");
+                break;
+            }
+            benchmark::DoNotOptimize(walked);
+        }
+        state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * walked.entries));
+    } catch (const std::exception& failure) {
+        state.SkipWithError(failure.what());
+    }
+}
+
 const bool registered = [] {
     benchmark::RegisterBenchmark("open/mapped", open_archive, ReadPath::Mapped);
     benchmark::RegisterBenchmark("open/positional", open_archive, ReadPath::Positional);
     benchmark::RegisterBenchmark("open/node_walk", node_walk);
+    benchmark::RegisterBenchmark("open/node_walk_mapped_once", node_walk_mapped_once);
     return true;
 }();
 
