@@ -137,8 +137,9 @@ std::expected<std::size_t, IoError> ArchiveFile::read_up_to_at(std::uint64_t off
 }
 
 std::expected<void, IoError> ArchiveFile::read_exact_at(std::uint64_t offset,
-                                                        std::span<std::uint8_t> out) const {
-    if (mapped_ == nullptr) return preadv_exact(file_.fd(), offset, out, {});
+                                                        std::span<std::uint8_t> out,
+                                                        ReadPath via) const {
+    if (!maps(via)) return preadv_exact(file_.fd(), offset, out, {});
     if (offset > length_ || out.size() > length_ - offset) {
         return std::unexpected(IoError::unexpected_eof());
     }
@@ -147,14 +148,15 @@ std::expected<void, IoError> ArchiveFile::read_exact_at(std::uint64_t offset,
 }
 
 std::expected<std::uint32_t, IoError> ArchiveFile::read_block(std::uint32_t block,
-                                                              std::span<std::uint8_t> data) const {
+                                                              std::span<std::uint8_t> data,
+                                                              ReadPath via) const {
     std::uint8_t word[4];
     const std::uint32_t data_at = block + 4;  // 32-bit arithmetic, as the format computes it
     if (data_at < block) {
         // The data wraps to the start of the file: not contiguous with the word.
-        if (auto got = read_exact_at(block, word); !got) return std::unexpected(got.error());
-        if (auto got = read_exact_at(data_at, data); !got) return std::unexpected(got.error());
-    } else if (mapped_ == nullptr) {
+        if (auto got = read_exact_at(block, word, via); !got) return std::unexpected(got.error());
+        if (auto got = read_exact_at(data_at, data, via); !got) return std::unexpected(got.error());
+    } else if (!maps(via)) {
         if (auto got = preadv_exact(file_.fd(), block, word, data); !got) {
             return std::unexpected(got.error());
         }

@@ -3,13 +3,14 @@
 #include <marrowvale_dat/utils.hpp>
 
 #include "header_reader.hpp"
+#include "random_seed.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <unordered_set>
+#include <bit>
 
 namespace marrowvale_dat {
 
@@ -73,6 +74,45 @@ std::expected<DatHeader, ReadError> read_header(const ArchiveFile& file) {
     return detail::read_dat_header(region);
 }
 
+// The offsets of the directory nodes read so far: a flat set, since a large archive has thousands
+// of nodes. Offset 0 never names a node, so it marks a free slot.
+class NodeOffsetSet {
+public:
+    std::size_t size() const { return size_; }
+
+    // False when the offset was there already.
+    bool insert(std::uint32_t offset) {
+        if ((size_ + 1) * 2 > slots_.size()) grow();
+        std::uint32_t& slot = slot_for(offset);
+        if (slot == offset) return false;
+        slot = offset;
+        ++size_;
+        return true;
+    }
+
+private:
+    std::uint32_t& slot_for(std::uint32_t offset) {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t at = static_cast<std::size_t>((offset * multiplier_) >> shift_);
+        while (slots_[at] != 0 && slots_[at] != offset) at = (at + 1) & mask;
+        return slots_[at];
+    }
+
+    void grow() {
+        std::vector<std::uint32_t> old(std::max<std::size_t>(64, slots_.size() * 2), 0);
+        old.swap(slots_);
+        shift_ = 64 - static_cast<unsigned>(std::countr_zero(slots_.size()));
+        for (const std::uint32_t offset : old) {
+            if (offset != 0) slot_for(offset) = offset;
+        }
+    }
+
+    std::vector<std::uint32_t> slots_;
+    std::size_t size_ = 0;
+    std::uint64_t multiplier_ = detail::random_odd_multiplier();
+    unsigned shift_ = 0;
+};
+
 DatFileEntry read_entry(const std::uint8_t* bytes) {
     return DatFileEntry{
         .bit_flags = load_u32(bytes),
@@ -109,17 +149,24 @@ std::expected<void, DatError> DatDatabase::read_directory() {
 // children from index 0 upwards, so that of two entries with one id the later one in this order
 // wins. An explicit stack keeps a deep (damaged) tree from exhausting the call stack, and each node
 // is read at most once: a real tree never reaches a node twice, so a loop or a shared child is
-// damage, and the walk's work stays bounded by the archive's size.
+// damage, and the walk's work stays bounded by the archive's size. Nodes are read with system
+// calls even when the archive is mapped: they lie scattered across the file, and faulting their
+// pages into the mapping costs more than reading them.
 std::expected<void, DatError> DatDatabase::read_node(std::uint32_t offset) {
     // Nodes of a sound archive never overlap, and each takes at least NODE_SIZE bytes.
     const std::uint64_t most_nodes = file_.length() / NODE_SIZE + 1;
-    std::unordered_set<std::uint32_t> visited;
+    NodeOffsetSet visited;
+    // Room for about one entry per 2 KiB of archive (a real archive's files average more), capped:
+    // capacity never touched costs no memory, and growing by copies from scratch would touch twice
+    // the final size. A directory with more entries simply grows.
+    std::vector<DatFileEntry> in_walk_order;
+    in_walk_order.reserve(std::min<std::uint64_t>(file_.length() / 2048, 1u << 18));
     std::vector<std::uint32_t> pending{offset};
     while (!pending.empty()) {
         const std::uint32_t node_offset = pending.back();
         pending.pop_back();
         if (node_offset == 0) continue;
-        if (!visited.insert(node_offset).second) {
+        if (!visited.insert(node_offset)) {
             return std::unexpected(error::Corruption{fmt::format(
                 "directory node at offset {} is reached a second time", node_offset)});
         }
@@ -130,7 +177,7 @@ std::expected<void, DatError> DatDatabase::read_node(std::uint32_t offset) {
         }
 
         std::array<std::uint8_t, NODE_SIZE> node;
-        if (auto read = gather_chain(node_offset, node); !read) return read;
+        if (auto read = gather_chain(node_offset, node, ReadPath::Positional); !read) return read;
         const std::uint8_t* bytes = node.data();
 
         const std::uint32_t entry_count = load_u32(bytes + ENTRY_COUNT_OFFSET);
@@ -140,8 +187,7 @@ std::expected<void, DatError> DatDatabase::read_node(std::uint32_t offset) {
                 return std::unexpected(
                     ReadError::end_of_data().with_context(DatFileEntry::bit_flags_site));
             }
-            const DatFileEntry entry = read_entry(bytes + at);
-            files_.insert_or_assign(entry);
+            in_walk_order.push_back(read_entry(bytes + at));
         }
 
         // A leaf's other branch words mean nothing; an inner node has entry_count + 1 children.
@@ -151,6 +197,7 @@ std::expected<void, DatError> DatDatabase::read_node(std::uint32_t offset) {
             pending.push_back(load_u32(bytes + 4 * j));
         }
     }
+    files_ = FileIndex(std::move(in_walk_order));
     return {};
 }
 
@@ -160,7 +207,7 @@ std::expected<std::vector<std::uint8_t>, DatError> DatDatabase::read_file_data(
     // Refused before allocating: no chain of this archive can supply more than this.
     if (size > most_chain_bytes()) return std::unexpected(IoError::unexpected_eof());
     std::vector<std::uint8_t> out(size);
-    if (auto gathered = gather_chain(offset, out); !gathered) {
+    if (auto gathered = gather_chain(offset, out, file_.read_path()); !gathered) {
         return std::unexpected(std::move(gathered.error()));
     }
     return out;
@@ -186,7 +233,8 @@ std::uint64_t DatDatabase::most_chain_bytes() const {
 // missing from its data on, even past its own end. Each block takes one read: its next-block word
 // together with its data.
 std::expected<void, DatError> DatDatabase::gather_chain(std::uint32_t offset,
-                                                        std::span<std::uint8_t> out) const {
+                                                        std::span<std::uint8_t> out,
+                                                        ReadPath via) const {
     if (out.empty()) return {};
     const std::uint32_t block_data = header_.block_size - 4;
     const std::uint64_t most_blocks = most_chain_blocks();
@@ -199,13 +247,13 @@ std::expected<void, DatError> DatDatabase::gather_chain(std::uint32_t offset,
                 offset, most_blocks)});
         }
         const std::size_t take = std::min<std::size_t>(out.size() - written, block_data);
-        auto next = file_.read_block(block, out.subspan(written, take));
+        auto next = file_.read_block(block, out.subspan(written, take), via);
         if (!next) return std::unexpected(std::move(next.error()));
         written += take;
         if (written == out.size()) return {};
         if (*next == 0) {
             const std::uint32_t rest_at = block + 4 + static_cast<std::uint32_t>(take);
-            if (auto rest = file_.read_exact_at(rest_at, out.subspan(written)); !rest) {
+            if (auto rest = file_.read_exact_at(rest_at, out.subspan(written), via); !rest) {
                 return std::unexpected(std::move(rest.error()));
             }
             return {};

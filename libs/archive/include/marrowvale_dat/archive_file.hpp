@@ -57,17 +57,22 @@ public:
     // The file's length when it was opened (0 for what has none, such as a directory).
     std::uint64_t length() const { return length_; }
 
+    // Reads go through the mapping when there is one, unless `via` asks for a system call.
     std::expected<void, error::IoError> read_exact_at(std::uint64_t offset,
-                                                      std::span<std::uint8_t> out) const;
+                                                      std::span<std::uint8_t> out,
+                                                      ReadPath via = ReadPath::Mapped) const;
     // Up to out.size() bytes, fewer only where the file ends; the number read.
     std::expected<std::size_t, error::IoError> read_up_to_at(std::uint64_t offset,
                                                              std::span<std::uint8_t> out) const;
     // One block of a chain: its 4-byte next-block word at `block` and then data.size() bytes of
     // its data right after the word, in one read.
     std::expected<std::uint32_t, error::IoError> read_block(std::uint32_t block,
-                                                            std::span<std::uint8_t> data) const;
+                                                            std::span<std::uint8_t> data,
+                                                            ReadPath via = ReadPath::Mapped) const;
 
 private:
+    bool maps(ReadPath via) const { return via == ReadPath::Mapped && mapped_ != nullptr; }
+
     ArchiveFile(FileHandle file, std::uint64_t length, const std::uint8_t* mapped)
         : file_(std::move(file)), length_(length), mapped_(mapped) {}
 

@@ -72,7 +72,8 @@ private:
     std::expected<void, DatError> read_directory();
     std::expected<void, DatError> read_node(std::uint32_t offset);
     // Fills `out` from the chain at `offset`: read_file_data without the allocation.
-    std::expected<void, DatError> gather_chain(std::uint32_t offset, std::span<std::uint8_t> out) const;
+    std::expected<void, DatError> gather_chain(std::uint32_t offset, std::span<std::uint8_t> out,
+                                               ReadPath via) const;
     std::uint64_t most_chain_blocks() const;
     std::uint64_t most_chain_bytes() const;
 

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <vector>
 
 namespace marrowvale_dat {
@@ -28,72 +27,43 @@ struct DatFileEntry {
     friend bool operator==(const DatFileEntry&, const DatFileEntry&) = default;
 };
 
-// The archive's index: file id to directory entry, one entry per distinct id. An open-addressing
-// table (linear probing over a power-of-two array of entries) rather than a node-based map: an
-// archive holds a hundred thousand entries, and building the index is most of the cost of
-// opening one. It iterates in an unspecified order.
+// The archive's index: file id to directory entry, one entry per distinct id. The entries stand
+// in one array; an open-addressing table of (id, position) pairs, sized once, finds them. Building
+// the index of a hundred thousand entries is most of the cost of opening an archive, so both are
+// flat and built in one pass. The hash is seeded at random per index, so that no archive can be
+// made to collide its ids on purpose; iteration order is unspecified.
 class FileIndex {
 public:
-    std::size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
+    using const_iterator = std::vector<DatFileEntry>::const_iterator;
+
+    FileIndex() = default;
+    // Indexes entries in the order the directory walk met them: of two entries with one id, the
+    // later one stays, whole.
+    explicit FileIndex(std::vector<DatFileEntry> in_walk_order);
+
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
 
     const DatFileEntry* find(std::uint32_t id) const;
     bool contains(std::uint32_t id) const { return find(id) != nullptr; }
 
-    // Adds the entry under its id; an entry already there with that id is replaced whole.
-    void insert_or_assign(const DatFileEntry& entry);
-    // Makes room for `count` entries in all without growing again.
-    void reserve(std::size_t count);
-
-    class const_iterator {
-    public:
-        using iterator_category = std::forward_iterator_tag;
-        using value_type = DatFileEntry;
-        using difference_type = std::ptrdiff_t;
-        using pointer = const DatFileEntry*;
-        using reference = const DatFileEntry&;
-
-        const_iterator() = default;
-        reference operator*() const { return index_->slots_[slot_]; }
-        pointer operator->() const { return &index_->slots_[slot_]; }
-        const_iterator& operator++() {
-            ++slot_;
-            skip_free();
-            return *this;
-        }
-        const_iterator operator++(int) {
-            const_iterator before = *this;
-            ++*this;
-            return before;
-        }
-        friend bool operator==(const const_iterator& a, const const_iterator& b) {
-            return a.slot_ == b.slot_;
-        }
-
-    private:
-        friend class FileIndex;
-        const_iterator(const FileIndex* index, std::size_t slot) : index_(index), slot_(slot) {
-            skip_free();
-        }
-        void skip_free() {
-            while (slot_ < index_->used_.size() && index_->used_[slot_] == 0) ++slot_;
-        }
-
-        const FileIndex* index_ = nullptr;
-        std::size_t slot_ = 0;
-    };
-
-    const_iterator begin() const { return {this, 0}; }
-    const_iterator end() const { return {this, used_.size()}; }
+    const_iterator begin() const { return entries_.begin(); }
+    const_iterator end() const { return entries_.end(); }
 
 private:
-    std::size_t slot_of(std::uint32_t id) const;
-    void rehash(std::size_t capacity);
+    // A free slot has position 0; a used one the entry's position in entries_ plus one.
+    struct Slot {
+        std::uint32_t id = 0;
+        std::uint32_t position = 0;
+    };
 
-    std::vector<DatFileEntry> slots_;
-    std::vector<std::uint8_t> used_;
-    std::size_t size_ = 0;
-    unsigned shift_ = 32;  // 32 - log2(capacity), for Fibonacci hashing
+    std::size_t home_of(std::uint32_t id) const;
+    Slot& slot_for(std::uint32_t id);
+
+    std::vector<DatFileEntry> entries_;
+    std::vector<Slot> slots_;
+    std::uint64_t multiplier_ = 0;  // odd, random
+    unsigned shift_ = 0;            // 64 - log2(slots_.size())
 };
 
 }  // namespace marrowvale_dat
