@@ -218,11 +218,15 @@ std::uint64_t DatDatabase::most_chain_blocks() const {
     return file_.length() / std::max<std::uint32_t>(header_.block_size, 1) + 1;
 }
 
-// All but a chain's last block give at most a block's data; the last reads on to the file's end.
+// The most bytes any chain of this archive can supply. Every block but the last gives at most a
+// block's data, the last reads on to the file's end; and a block whose data length reaches past
+// the whole file (block_size below 4 wraps it to almost 4 GiB) is the chain's only block, since
+// it supplies everything at once.
 std::uint64_t DatDatabase::most_chain_bytes() const {
     const std::uint64_t block_data = static_cast<std::uint32_t>(header_.block_size - 4);
-    const std::uint64_t full_blocks = most_chain_blocks() - 1;
     const std::uint64_t length = file_.length();
+    if (block_data >= length) return length;
+    const std::uint64_t full_blocks = most_chain_blocks() - 1;
     if (block_data != 0 && full_blocks > (UINT64_MAX - length) / block_data) return UINT64_MAX;
     return full_blocks * block_data + length;
 }

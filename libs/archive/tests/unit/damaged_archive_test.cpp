@@ -62,6 +62,13 @@ TEST(DamagedArchives, FailClearlyWithoutOutsizedAllocations) {
              return a;
          },
          R"(Io(Error { kind: UnexpectedEof, message: "failed to fill whole buffer" }))", 0},
+        {"an entry size beyond the file where blocks below 4 bytes wrap their data length",
+         [] {
+             WrittenArchive a = one_file(patterned(3000, 7), {.block_size = 2});
+             set_entry_size(a, 0xF0000000);
+             return a;
+         },
+         R"(Io(Error { kind: UnexpectedEof, message: "failed to fill whole buffer" }))", 0},
         {"a compressed file declaring 4294967295 bytes in eight",
          [] {
              return one_file(LrsStreamBuilder().literal('z').backref(1, 17).bytes(0xFFFFFFFF), {},

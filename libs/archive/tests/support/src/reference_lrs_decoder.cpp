@@ -6,6 +6,7 @@ std::vector<std::uint8_t> reference_decompress_lrs(std::span<const std::uint8_t>
     if (input.size() < 4) return {input.begin(), input.end()};
     const std::uint32_t declared = input[0] | input[1] << 8 | input[2] << 16 |
                                    static_cast<std::uint32_t>(input[3]) << 24;
+    if (declared == 0) return {};
     const std::span<const std::uint8_t> stream = input.subspan(4);
 
     std::vector<std::uint8_t> out;
