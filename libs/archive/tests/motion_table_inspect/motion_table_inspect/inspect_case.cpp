@@ -68,7 +68,7 @@ void inspect_motion_table(std::optional<std::filesystem::path> discovered,
                           motion_table_report::LineSink& sink) {
     const auto archive = locate_archive(std::move(discovered), fallback);
     if (!archive) {
-        sink.line("{}", SKIP_LINE);
+        sink.line(FMT_COMPILE("{}"), SKIP_LINE);
         sink.flush();
         return;
     }

@@ -31,7 +31,8 @@ struct fmt::formatter<motion_table_report::StanceNames> {
         auto out = context.out();
         std::string_view separator;
         for (const std::uint32_t stance : *names.stances) {
-            out = fmt::format_to(out, "{}{}", separator, motion_table_report::display_name(stance));
+            out = fmt::format_to(out, FMT_COMPILE("{}{}"),
+                                 separator, motion_table_report::display_name(stance));
             separator = ", ";
         }
         return out;
@@ -52,20 +53,22 @@ AttackRollup build_attack_rollup(const MotionTable& table) {
 }
 
 void write_attack_rollup(const AttackRollup& rollup, LineSink& sink) {
-    sink.line("ATTACK ROLLUP — swing commands present in MODIFIERS:");
+    sink.line(FMT_COMPILE("ATTACK ROLLUP — swing commands present in MODIFIERS:"));
     for (const MotionCommandClass command_class : SWING_CLASSES) {
         const auto found = rollup.find(command_class);
         if (found == rollup.end() || found->second.empty()) continue;
         const auto& commands = found->second;
         std::size_t stance_pairs = 0;
         for (const auto& [command, stances] : commands) stance_pairs += stances.size();
-        sink.line("  {}: {} distinct commands across {} stance-pairs", debug_name(command_class),
+        sink.line(FMT_COMPILE("  {}: {} distinct commands across {} stance-pairs"),
+                  debug_name(command_class),
                   commands.size(), stance_pairs);
         for (const auto& [command, stances] : commands) {
-            sink.line("    {}  in [{}]", command_label(command), StanceNames{&stances});
+            sink.line(FMT_COMPILE("    {}  in [{}]"),
+                      command_label(command), StanceNames{&stances});
         }
     }
-    sink.line("");
+    sink.line(FMT_COMPILE(""));
 }
 
 }  // namespace motion_table_report

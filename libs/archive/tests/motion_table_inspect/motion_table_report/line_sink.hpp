@@ -1,5 +1,6 @@
 #pragma once
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include <cstddef>
@@ -18,10 +19,12 @@ public:
     LineSink& operator=(const LineSink&) = delete;
     virtual ~LineSink() = default;
 
-    // Writes one line; the newline is added here.
-    template <class... Args>
-    void line(fmt::format_string<Args...> format, Args&&... args) {
-        fmt::format_to(std::back_inserter(buffer_), format, std::forward<Args>(args)...);
+    // Writes one line; the newline is added here. The format is compiled (FMT_COMPILE), so a
+    // report of thousands of lines parses none of them at run time.
+    template <class Format, class... Args>
+        requires fmt::detail::is_compiled_string<Format>::value
+    void line(const Format& format, const Args&... args) {
+        fmt::format_to(fmt::appender(buffer_), format, args...);
         buffer_.push_back('\n');
         if (buffer_.size() >= chunk_size_) flush();
     }

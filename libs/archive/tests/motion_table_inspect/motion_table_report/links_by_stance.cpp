@@ -13,11 +13,11 @@ LinksByStance build_links_by_stance(const MotionTable& table) {
 }
 
 void write_links_by_stance(const LinksByStance& links_by_stance, LineSink& sink) {
-    sink.line("LINKS BY STANCE — outgoing transition count per stance:");
+    sink.line(FMT_COMPILE("LINKS BY STANCE — outgoing transition count per stance:"));
     for (const auto& [stance, count] : links_by_stance) {
-        sink.line("  {} — {} link destinations", command_label(stance), count);
+        sink.line(FMT_COMPILE("  {} — {} link destinations"), command_label(stance), count);
     }
-    sink.line("");
+    sink.line(FMT_COMPILE(""));
 }
 
 }  // namespace motion_table_report

@@ -23,7 +23,8 @@ void write_modifier_flag_census(const MotionTable& table, LineSink& sink) {
     const std::size_t set = count_clear_modifiers(table.cycles) +
                             count_clear_modifiers(table.modifiers);
     const std::size_t total = table.cycles.size() + table.modifiers.size();
-    sink.line("CLEAR_MODIFIERS flag (bitfield bit 0): {}/{} MotionData entries set", set, total);
+    sink.line(FMT_COMPILE("CLEAR_MODIFIERS flag (bitfield bit 0): {}/{} MotionData entries set"),
+              set, total);
 }
 
 }  // namespace motion_table_report

@@ -23,21 +23,22 @@ void write_listing(StanceGroups groups, SubstateOrder order, std::string_view no
                          [](const StanceEntry& a, const StanceEntry& b) {
                              return a.substate < b.substate;
                          });
-        sink.line("  Stance {} ({} {}):", display_name(stance), entries.size(), noun);
+        sink.line(FMT_COMPILE("  Stance {} ({} {}):"), display_name(stance), entries.size(), noun);
         for (const StanceEntry& entry : entries) {
             const ResolvedSubstate resolved =
                 resolve_substate(entry.substate, raw_key(stance, entry.substate), order);
             const EntrySuffix suffix{entry.record, order == SubstateOrder::Modifier};
-            sink.line("    [{}] {}{}", debug_name(resolved.command_class), resolved.text, suffix);
+            sink.line(FMT_COMPILE("    [{}] {}{}"),
+                      debug_name(resolved.command_class), resolved.text, suffix);
         }
-        sink.line("");
+        sink.line(FMT_COMPILE(""));
     }
 }
 
 }  // namespace
 
 void write_per_stance_cycles(StanceGroups cycles_by_stance, LineSink& sink) {
-    sink.line("PER-STANCE CYCLES (sorted by substate; classified):");
+    sink.line(FMT_COMPILE("PER-STANCE CYCLES (sorted by substate; classified):"));
     write_listing(std::move(cycles_by_stance), SubstateOrder::Cycle, "cycles", sink);
 }
 
@@ -46,7 +47,7 @@ StanceGroups build_modifiers_by_stance(const MotionTable& table) {
 }
 
 void write_modifiers_per_stance(StanceGroups modifiers_by_stance, LineSink& sink) {
-    sink.line("MODIFIERS PER STANCE (sorted by substate; classified):");
+    sink.line(FMT_COMPILE("MODIFIERS PER STANCE (sorted by substate; classified):"));
     write_listing(std::move(modifiers_by_stance), SubstateOrder::Modifier, "modifiers", sink);
 }
 
@@ -59,23 +60,26 @@ fmt::format_context::iterator fmt::formatter<motion_table_report::EntrySuffix>::
     const auto& record = *suffix.record;
     auto out = context.out();
     if (!record.anims.empty()) {
-        out = fmt::format_to(out, " anims={}", record.anims.size());
+        out = fmt::format_to(out, FMT_COMPILE(" anims={}"), record.anims.size());
         if (suffix.with_first_anim) {
             const auto& first = record.anims.front();
-            out = fmt::format_to(out, " anim0=(id=0x{:08X} {}..{} @{}fps)", first.anim_id,
+            out = fmt::format_to(out, FMT_COMPILE(" anim0=(id=0x{:08X} {}..{} @{}fps)"),
+                                 first.anim_id,
                                  first.start_frame, first.end_frame, fixed1(first.fps));
         }
     }
     if (record.velocity) {
         const auto& v = *record.velocity;
-        out = fmt::format_to(out, " vel=({},{},{})", fixed2(v.x), fixed2(v.y), fixed2(v.z));
+        out = fmt::format_to(out, FMT_COMPILE(" vel=({},{},{})"),
+                             fixed2(v.x), fixed2(v.y), fixed2(v.z));
     }
     if (record.omega) {
         const auto& w = *record.omega;
-        out = fmt::format_to(out, " omega=({},{},{})", fixed2(w.x), fixed2(w.y), fixed2(w.z));
+        out = fmt::format_to(out, FMT_COMPILE(" omega=({},{},{})"),
+                             fixed2(w.x), fixed2(w.y), fixed2(w.z));
     }
     if ((record.bitfield & marrowvale_dat::file_type::motion_table::CLEAR_MODIFIERS) != 0) {
-        out = fmt::format_to(out, " CLEAR_MODIFIERS");
+        out = fmt::format_to(out, FMT_COMPILE(" CLEAR_MODIFIERS"));
     }
     return out;
 }

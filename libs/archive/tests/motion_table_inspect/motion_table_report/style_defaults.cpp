@@ -9,16 +9,16 @@
 namespace motion_table_report {
 
 void write_style_defaults(const MotionTable& table, LineSink& sink) {
-    sink.line("STYLE DEFAULTS — every stance's default substate (post-equip pose):");
+    sink.line(FMT_COMPILE("STYLE DEFAULTS — every stance's default substate (post-equip pose):"));
     std::vector<std::uint32_t> styles;
     styles.reserve(table.style_defaults.size());
     for (const auto& [style, substate] : table.style_defaults) styles.push_back(style);
     std::sort(styles.begin(), styles.end());
     for (const std::uint32_t style : styles) {
-        sink.line("  {}  →  {}", command_label(style),
+        sink.line(FMT_COMPILE("  {}  →  {}"), command_label(style),
                   command_label(table.style_defaults.at(style)));
     }
-    sink.line("");
+    sink.line(FMT_COMPILE(""));
 }
 
 StanceGroups build_cycles_by_stance(const MotionTable& table) {
@@ -28,11 +28,12 @@ StanceGroups build_cycles_by_stance(const MotionTable& table) {
 }
 
 void write_stance_census(const StanceGroups& cycles_by_stance, LineSink& sink) {
-    sink.line("STANCES present in cycles + style_defaults: {} distinct", cycles_by_stance.size());
+    sink.line(FMT_COMPILE("STANCES present in cycles + style_defaults: {} distinct"),
+              cycles_by_stance.size());
     for (const auto& [stance, entries] : cycles_by_stance) {
-        sink.line("  {} — {} cycle entries", command_label(stance), entries.size());
+        sink.line(FMT_COMPILE("  {} — {} cycle entries"), command_label(stance), entries.size());
     }
-    sink.line("");
+    sink.line(FMT_COMPILE(""));
 }
 
 }  // namespace motion_table_report

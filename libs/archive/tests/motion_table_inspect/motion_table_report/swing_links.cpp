@@ -45,7 +45,8 @@ SwingLink make_swing_link(std::uint32_t outer_key, Selection selection, const Mo
 }
 
 void write_row(const SwingLink& link, LineSink& sink) {
-    sink.line("    from {:>20}(0x{:04X})  →  {:<22}(0x{:08X})  anim=0x{:08X} {}..{} @{}fps n={}",
+    sink.line(FMT_COMPILE("    from {:>20}(0x{:04X})  →  {:<22}(0x{:08X})  "
+                          "anim=0x{:08X} {}..{} @{}fps n={}"),
               from_name(link.from_substate), link.from_substate, display_name(link.to_command),
               link.to_command, link.anim_id, link.start_frame, link.end_frame, fixed1(link.fps),
               link.anim_count);
@@ -80,17 +81,19 @@ std::string_view from_name(std::uint32_t from_substate) {
 }
 
 void write_swing_links(const std::vector<SwingLink>& swing_links, LineSink& sink) {
-    sink.line("SWING LINKS — link entries whose to_substate resolves to an attack:");
-    sink.line("  Found {} swing/magic link entries", swing_links.size());
+    sink.line(FMT_COMPILE("SWING LINKS — link entries whose to_substate resolves to an attack:"));
+    sink.line(FMT_COMPILE("  Found {} swing/magic link entries"), swing_links.size());
     for (const auto& [group, links] : group_swing_links(swing_links)) {
         const auto& [stance, command_class] = group;
-        sink.line("  {} / {}: {} entries", display_name(stance), debug_name(command_class),
+        sink.line(FMT_COMPILE("  {} / {}: {} entries"),
+                  display_name(stance), debug_name(command_class),
                   links.size());
         const std::size_t shown = std::min(links.size(), SWING_ROW_CAP);
         for (std::size_t row = 0; row < shown; ++row) write_row(*links[row], sink);
-        if (links.size() > shown) sink.line("    ... and {} more", links.size() - shown);
+        if (links.size() > shown) sink.line(FMT_COMPILE("    ... and {} more"),
+                                            links.size() - shown);
     }
-    sink.line("");
+    sink.line(FMT_COMPILE(""));
 }
 
 }  // namespace motion_table_report
