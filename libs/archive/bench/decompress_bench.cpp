@@ -2,7 +2,7 @@
 // plain copy of the output, on four kinds of data. Every figure is output bytes per second.
 
 #include "bench_inputs.hpp"
-#include "reference_decoder.hpp"
+#include <marrowvale_test_support/reference_lrs_decoder.hpp>
 
 #include <marrowvale_dat/utils.hpp>
 #include <marrowvale_test_support/lrs_compressor.hpp>
@@ -42,7 +42,7 @@ Corpus build_corpus(DataKind kind) {
 
     if (marrowvale_dat::utils::decompress_lrs(corpus.lrs) != corpus.original) {
         corpus.problem = "decompress_lrs does not give back the original";
-    } else if (decompress_lrs_reference(corpus.lrs) != corpus.original) {
+    } else if (marrowvale_test_support::reference_decompress_lrs(corpus.lrs) != corpus.original) {
         corpus.problem = "the reference decoder does not give back the original";
     } else if (packed <= 0) {
         corpus.problem = "LZ4 could not compress the input";
@@ -87,7 +87,7 @@ void decompress_reference(benchmark::State& state, DataKind kind) {
     const Corpus* corpus = prepare(state, kind);
     if (corpus == nullptr) return;
     for (auto _ : state) {
-        auto out = decompress_lrs_reference(corpus->lrs);
+        auto out = marrowvale_test_support::reference_decompress_lrs(corpus->lrs);
         benchmark::DoNotOptimize(out.data());
     }
     finish(state, *corpus, corpus->lrs.size());

@@ -1,5 +1,7 @@
 #include <marrowvale_test_support/reference_lrs_decoder.hpp>
 
+#include <algorithm>
+
 namespace marrowvale_test_support {
 
 std::vector<std::uint8_t> reference_decompress_lrs(std::span<const std::uint8_t> input) {
@@ -9,7 +11,10 @@ std::vector<std::uint8_t> reference_decompress_lrs(std::span<const std::uint8_t>
     if (declared == 0) return {};
     const std::span<const std::uint8_t> stream = input.subspan(4);
 
+    // Room for all the stream can produce (at most 136 bytes per 17), so that timing it measures
+    // decoding rather than reallocation.
     std::vector<std::uint8_t> out;
+    out.reserve(std::min<std::uint64_t>(declared, (stream.size() / 17 + 1) * 136));
     std::size_t i = 0;
     unsigned mask = 0;
     unsigned flags = 0;
