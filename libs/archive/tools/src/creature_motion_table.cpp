@@ -2,11 +2,14 @@
 
 #include "motion_commands.hpp"
 #include "motion_records.hpp"
-#include "seeded_random.hpp"
+#include <marrowvale_test_support/seeded_random.hpp>
 
 #include <vector>
 
 namespace marrowvale_sample_archive {
+
+using marrowvale_test_support::derive_seed;
+using marrowvale_test_support::SeededRandom;
 
 using namespace motion_commands;
 

@@ -2,13 +2,16 @@
 
 #include "motion_commands.hpp"
 #include "motion_records.hpp"
-#include "seeded_random.hpp"
+#include <marrowvale_test_support/seeded_random.hpp>
 
 #include <algorithm>
 #include <map>
 #include <vector>
 
 namespace marrowvale_sample_archive {
+
+using marrowvale_test_support::derive_seed;
+using marrowvale_test_support::SeededRandom;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "seeded_random.hpp"
+#include <marrowvale_test_support/seeded_random.hpp>
 
 #include <marrowvale_dat/file_type/motion_table.hpp>
 
@@ -8,6 +8,9 @@
 #include <optional>
 
 namespace marrowvale_sample_archive {
+
+using marrowvale_test_support::derive_seed;
+using marrowvale_test_support::SeededRandom;
 
 using marrowvale_dat::file_type::motion_table::AnimEntry;
 using marrowvale_dat::file_type::motion_table::MotionData;

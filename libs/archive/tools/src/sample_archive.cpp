@@ -1,6 +1,6 @@
 #include <marrowvale_sample_archive/sample_archive.hpp>
 
-#include "seeded_random.hpp"
+#include <marrowvale_test_support/seeded_random.hpp>
 
 #include <fmt/format.h>
 #include <fmt/std.h>
@@ -13,6 +13,9 @@
 #include <unistd.h>
 
 namespace marrowvale_sample_archive {
+
+using marrowvale_test_support::derive_seed;
+using marrowvale_test_support::SeededRandom;
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <marrowvale_sample_archive/sample_archive.hpp>
 
 #include "creature_motion_table.hpp"
-#include "seeded_random.hpp"
+#include <marrowvale_test_support/seeded_random.hpp>
 
 #include <marrowvale_test_support/motion_table_writer.hpp>
 
@@ -12,6 +12,9 @@
 #include <string>
 
 namespace marrowvale_sample_archive {
+
+using marrowvale_test_support::derive_seed;
+using marrowvale_test_support::SeededRandom;
 
 namespace {
 

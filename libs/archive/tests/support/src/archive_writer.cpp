@@ -1,6 +1,7 @@
 #include <marrowvale_test_support/archive_writer.hpp>
 
 #include <marrowvale_test_support/lrs_compressor.hpp>
+#include <marrowvale_test_support/seeded_random.hpp>
 
 #include <algorithm>
 #include <cstring>
@@ -29,22 +30,6 @@ std::size_t blocks_needed(std::size_t length, std::uint32_t block_size) {
     const std::size_t data_per_block = block_size - 4;
     return std::max<std::size_t>(1, (length + data_per_block - 1) / data_per_block);
 }
-
-// splitmix64: a fixed, portable sequence, so a seed gives the same layout everywhere.
-class SeededRandom {
-public:
-    explicit SeededRandom(std::uint64_t seed) : state_(seed) {}
-
-    std::uint64_t next() {
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-
-private:
-    std::uint64_t state_;
-};
 
 template <class T>
 void seeded_shuffle(std::vector<T>& items, std::uint64_t seed) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-namespace marrowvale_sample_archive {
+namespace marrowvale_test_support {
 
 // splitmix64 with integer-only helpers: no library distribution and no libm call decides a value,
 // so a seed gives the same bytes with every compiler and C library.
@@ -62,4 +62,4 @@ inline std::uint64_t derive_seed(std::uint64_t seed, std::uint64_t part) {
     return SeededRandom(seed ^ (part * 0xD1B54A32D192ED03ull)).next();
 }
 
-}  // namespace marrowvale_sample_archive
+}  // namespace marrowvale_test_support
