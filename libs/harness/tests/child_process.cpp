@@ -9,8 +9,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace marrowvale_harness::testing {
 namespace {
 
@@ -18,38 +16,55 @@ namespace {
     throw std::system_error(error, std::generic_category(), what);
 }
 
-struct Pipe {
-    int read_end = -1;
-    int write_end = -1;
-
+class Pipe {
+public:
     Pipe() {
         int ends[2];
         if (::pipe2(ends, O_CLOEXEC) != 0) throw_errno("pipe2");
-        read_end = ends[0];
-        write_end = ends[1];
+        read_end_ = ends[0];
+        write_end_ = ends[1];
     }
     ~Pipe() {
-        close_read();
-        close_write();
+        close(read_end_);
+        close(write_end_);
     }
     Pipe(const Pipe&) = delete;
     Pipe& operator=(const Pipe&) = delete;
 
-    void close_read() {
-        if (read_end >= 0) ::close(read_end);
-        read_end = -1;
+    int read_end() const { return read_end_; }
+    int write_end() const { return write_end_; }
+    void close_read() { close(read_end_); }
+    void close_write() { close(write_end_); }
+
+private:
+    static void close(int& fd) {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
     }
-    void close_write() {
-        if (write_end >= 0) ::close(write_end);
-        write_end = -1;
-    }
+
+    int read_end_ = -1;
+    int write_end_ = -1;
 };
 
-// Reads both pipes as data arrives, so that neither fills while the child waits on the other.
+class FileActions {
+public:
+    FileActions() { posix_spawn_file_actions_init(&actions_); }
+    ~FileActions() { posix_spawn_file_actions_destroy(&actions_); }
+    FileActions(const FileActions&) = delete;
+    FileActions& operator=(const FileActions&) = delete;
+
+    posix_spawn_file_actions_t* get() { return &actions_; }
+
+private:
+    posix_spawn_file_actions_t actions_;
+};
+
+// Drains both pipes as data arrives: a child blocked on a full stderr pipe while we wait on
+// stdout would never finish.
 void read_both(Pipe& out_pipe, std::string& out, Pipe& err_pipe, std::string& err) {
     char buffer[65536];
-    while (out_pipe.read_end >= 0 || err_pipe.read_end >= 0) {
-        pollfd fds[2] = {{out_pipe.read_end, POLLIN, 0}, {err_pipe.read_end, POLLIN, 0}};
+    while (out_pipe.read_end() >= 0 || err_pipe.read_end() >= 0) {
+        pollfd fds[2] = {{out_pipe.read_end(), POLLIN, 0}, {err_pipe.read_end(), POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR) continue;
             throw_errno("poll");
@@ -57,7 +72,7 @@ void read_both(Pipe& out_pipe, std::string& out, Pipe& err_pipe, std::string& er
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0) continue;
             Pipe& pipe = i == 0 ? out_pipe : err_pipe;
-            const ssize_t got = ::read(pipe.read_end, buffer, sizeof buffer);
+            const ssize_t got = ::read(pipe.read_end(), buffer, sizeof buffer);
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) throw_errno("read");
             if (got == 0) {
@@ -69,32 +84,35 @@ void read_both(Pipe& out_pipe, std::string& out, Pipe& err_pipe, std::string& er
     }
 }
 
+std::vector<char*> null_terminated(const std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (const std::string& text : texts) pointers.push_back(const_cast<char*>(text.c_str()));
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 }  // namespace
 
 ChildResult run_child(const std::string& path, const std::vector<std::string>& arguments,
-                      const std::vector<std::string>& environment) {
-    std::vector<char*> argv{const_cast<char*>(path.c_str())};
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (char** entry = environ; *entry != nullptr; ++entry) envp.push_back(*entry);
-    for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
-    envp.push_back(nullptr);
+                          const std::vector<std::string>& environment) {
+    std::vector<std::string> argv_texts{path};
+    argv_texts.insert(argv_texts.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv = null_terminated(argv_texts);
+    std::vector<char*> envp = null_terminated(environment);
 
     Pipe out_pipe;
     Pipe err_pipe;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out_pipe.write_end, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err_pipe.write_end, STDERR_FILENO);
     pid_t pid = 0;
-    const int spawn_error =
-        ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawn_error != 0) throw_errno("posix_spawn", spawn_error);
+    {
+        FileActions actions;
+        posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(actions.get(), out_pipe.write_end(), STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(actions.get(), err_pipe.write_end(), STDERR_FILENO);
+        const int spawn_error =
+            ::posix_spawn(&pid, path.c_str(), actions.get(), nullptr, argv.data(), envp.data());
+        if (spawn_error != 0) throw_errno("posix_spawn", spawn_error);
+    }
+    // Our copies of the write ends must go, or the reads below never see the end of the data.
     out_pipe.close_write();
     err_pipe.close_write();
 

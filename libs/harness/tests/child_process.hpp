@@ -1,6 +1,7 @@
 #pragma once
 
-// Runs a program to its end with its standard output and standard error captured.
+// Runs a program to its end in an environment of our choosing, with its standard output and
+// standard error captured.
 
 #include <string>
 #include <vector>
@@ -13,9 +14,9 @@ struct ChildResult {
     std::string err;
 };
 
-// Throws std::system_error when the program cannot be started. environment adds "NAME=value"
-// entries to this process's environment.
+// `environment` ("NAME=value" entries) is the child's whole environment: nothing of ours leaks in.
+// Standard input is /dev/null. Throws std::system_error when the program cannot be started.
 ChildResult run_child(const std::string& path, const std::vector<std::string>& arguments,
-                      const std::vector<std::string>& environment = {});
+                          const std::vector<std::string>& environment);
 
 }  // namespace marrowvale_harness::testing

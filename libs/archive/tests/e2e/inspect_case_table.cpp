@@ -1,6 +1,6 @@
 #include "inspect_case_table.hpp"
 
-#include "child_process.hpp"
+#include <child_process.hpp>
 
 #include <marrowvale_test_support/temp_path.hpp>
 
@@ -85,7 +85,8 @@ TEST_P(InspectProgram, ExitStatusAndOutputs) {
         environment.push_back("MARROWVALE_PORTAL_DAT=" + made->path().string());
     }
 
-    const ProcessResult result = run_process(MARROWVALE_INSPECT_PATH, test.arguments, environment);
+    const marrowvale_harness::testing::ChildResult result =
+        marrowvale_harness::testing::run_child(MARROWVALE_INSPECT_PATH, test.arguments, environment);
     EXPECT_EQ(result.exit_status, test.exit_status) << "---- stdout ----\n" << shown(result.out);
     expect_checks("stderr", test.err, result.err);
     expect_checks("stdout", test.out, result.out);
