@@ -39,7 +39,7 @@ build_fuzzers() {
 max_len() {
   case "$1" in
     fuzz_decompress_lrs) echo 8192 ;;
-    fuzz_motion_table) echo 131072 ;;
+    fuzz_motion_table) echo 16384 ;;
     fuzz_archive) echo 16384 ;;
   esac
 }

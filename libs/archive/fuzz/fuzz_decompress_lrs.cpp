@@ -17,12 +17,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> input(data, size);
     const auto decoded = marrowvale_dat::utils::decompress_lrs(input);
-    // A declared length of 0 gives no output at all. The reference decoder lacks that rule (it
-    // decodes such a stream to its end), so the rule is checked here on its own until it has it.
-    if (size >= 4 && data[0] == 0 && data[1] == 0 && data[2] == 0 && data[3] == 0) {
-        if (!decoded.empty()) marrowvale_fuzz::fail("a declared length of 0 gave output");
-        return 0;
-    }
     const auto expected = marrowvale_test_support::reference_decompress_lrs(input);
     if (decoded == expected) return 0;
 

@@ -14,6 +14,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
+// The memory bound of the fuzzing runs (-rss_limit_mb=512, which also caps single allocations):
+// built with AddressSanitizer, a replay ends with a report at any larger allocation, as a fuzzing
+// run does. ASAN_OPTIONS still adds to or overrides it.
+extern "C" const char* __asan_default_options() { return "max_allocation_size_mb=512"; }
+
 namespace {
 
 namespace fs = std::filesystem;
