@@ -36,16 +36,9 @@ asan_build() {
   cmake --build --preset asan
 }
 
-# damaged_input_test counts allocations by replacing operator new and delete, but not the nothrow
-# forms of new, which std::stable_sort uses; ASan takes the pair for a mismatch. Its tests run
-# with that one check off until the probe replaces the nothrow forms too.
-probe_tests='^(mapped|positional)/Damaged(Archives|MotionTables|Streams)\.'
-
 asan() {
   asan_build
-  ctest --preset asan -j "$jobs" -LE fuzz_replay -E "$probe_tests"
-  ASAN_OPTIONS="$ASAN_OPTIONS:alloc_dealloc_mismatch=0" \
-    ctest --preset asan -j "$jobs" -LE fuzz_replay -R "$probe_tests"
+  ctest --preset asan -j "$jobs" -LE fuzz_replay
 }
 
 tsan() {

@@ -77,18 +77,17 @@ std::vector<CaseResult> run_cases(const std::vector<const TestCase*>& selected, 
             print(detail::result_line(results[i]));
         }
     };
-    {
-        std::vector<std::jthread> helpers;
-        const std::size_t wanted = std::min(threads, selected.size());
-        for (std::size_t i = 1; i < wanted; ++i) {
-            try {
-                helpers.emplace_back(work);
-            } catch (const std::system_error&) {
-                break;  // fewer threads only make the run slower
-            }
+    std::vector<std::thread> helpers;
+    const std::size_t wanted = std::min(threads, selected.size());
+    for (std::size_t i = 1; i < wanted; ++i) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // fewer threads only make the run slower
         }
-        work();
     }
+    work();
+    for (std::thread& helper : helpers) helper.join();
     return results;
 }
 
