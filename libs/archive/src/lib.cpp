@@ -8,9 +8,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <bit>
+#include <cstring>
 
 namespace marrowvale_dat {
 

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
-#include <utility>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace marrowvale_dat {
