@@ -5,11 +5,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/setup.sh libbenchmark-dev liblz4-dev hyperfine heaptrack
+scripts/setup.sh libbenchmark-dev liblz4-dev hyperfine heaptrack zip unzip
 command -v python3 >/dev/null || scripts/setup.sh python3
 cmake --preset bench >/dev/null
 cmake --build --preset bench --target marrowvale_bench minimal_inspect motion_table_inspect \
-  make_sample_archive
+  make_sample_archive marrowvale
 
 build=build/bench
 results="$build/results"
@@ -17,6 +17,7 @@ mkdir -p "$results"
 bench="$build/libs/archive/bench/marrowvale_bench"
 minimal="$build/libs/archive/bench/minimal_inspect"
 inspect="$build/libs/archive/tests/motion_table_inspect/motion_table_inspect"
+tool="$build/apps/marrowvale/marrowvale"
 
 # The large archive: 100,000 files, scattered blocks, about 320 MB, made once.
 archive="$PWD/$build/sample_100000.dat"
@@ -69,3 +70,18 @@ python3 libs/archive/bench/bench_table.py \
   --processes "$results/processes.json" \
   --inspect-command "$inspect_name" \
   --peak-heap "${peak:-?}"
+
+# The tool against unzip, on a zip of the same files stored without compression, made once.
+zip_archive="$PWD/$build/sample_100000.zip"
+if [ ! -e "$zip_archive" ]; then
+  echo "Writing the zip of the same files..." >&2
+  files="$build/sample_100000_files"
+  rm -rf "$files"
+  "$tool" -a "$archive" extract --to "$files"
+  (cd "$files" && zip -0 -r -q "$zip_archive.tmp" .)
+  mv "$zip_archive.tmp" "$zip_archive"
+  rm -rf "$files"
+fi
+echo
+python3 apps/marrowvale/bench/compare_with_unzip.py --tool "$tool" --archive "$archive" \
+  --zip "$zip_archive" --scratch "$build/extract_scratch" --rounds 5
