@@ -64,7 +64,8 @@ TEST(DatErrorDebugString, EscapesC1ControlsAndBytesThatAreNotUtf8) {
     const std::string next_line = "\xc2\x85";
     const std::pair<DatError, const char*> cases[] = {
         {PathError{"dats/" + next_line + "\xff\xfe.dat", IoError::from_errno(ENOENT)},
-         R"(PathError { path: "dats/\u{85}\xff\xfe.dat", source: Os { code: 2, kind: NotFound, message: "No such file or directory" } })"},
+         R"(PathError { path: "dats/\u{85}\xff\xfe.dat", )"
+         R"(source: Os { code: 2, kind: NotFound, message: "No such file or directory" } })"},
         {Corruption{std::string("a\0b", 3) + next_line + "\xc2\x9f\xc2\xa0"},
          "Corruption(\"a\\0b\\u{85}\\u{9f}\xc2\xa0\")"},
         {DuplicateNamespacedId{"\xe2\x86" + next_line, 1},
