@@ -1,4 +1,4 @@
-#include <marrowvale_dat/error.hpp>
+#include <marrowvale_common/quote.hpp>
 #include <marrowvale_dat/io_error.hpp>
 
 #include <fmt/format.h>
@@ -55,10 +55,10 @@ IoError IoError::unexpected_eof(std::string_view message) {
 std::string debug_string(const IoError& error) {
     if (error.os_code) {
         return fmt::format("Os {{ code: {}, kind: {}, message: {} }}", *error.os_code,
-                           kind_name(error.kind), quote(error.message));
+                           kind_name(error.kind), marrowvale_common::quote(error.message));
     }
     return fmt::format("Error {{ kind: {}, message: {} }}", kind_name(error.kind),
-                       quote(error.message));
+                       marrowvale_common::quote(error.message));
 }
 
 }  // namespace marrowvale_dat::error

@@ -1,4 +1,4 @@
-#include <marrowvale_dat/error.hpp>
+#include <marrowvale_common/quote.hpp>
 #include <marrowvale_dat/read_error.hpp>
 
 #include <fmt/format.h>
@@ -40,7 +40,7 @@ std::string debug_string(const ReadError& error) {
     std::string out = "ReadError { cause: " + error::debug_string(error.cause) + ", context: [";
     for (std::size_t i = 0; i < error.frames.size(); ++i) {
         if (i != 0) out += ", ";
-        out += error::quote(frame_text(error.frames[i]));
+        out += marrowvale_common::quote(frame_text(error.frames[i]));
     }
     out += "]";
     if (error.rewind_failure) {

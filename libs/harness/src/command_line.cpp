@@ -109,7 +109,8 @@ Options:
   -h, --help            show this help
       --                take every following argument as a FILTER
 
-Exit status: 0 when no selected case failed, 1 when any did, 2 on a usage error.
+Exit status: 0 when no selected case failed, 1 when any did or output could not be written,
+2 on a usage error.
 )";
 }
 

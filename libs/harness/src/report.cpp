@@ -1,6 +1,7 @@
 #include "report.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace marrowvale_harness::detail {
 namespace {
@@ -18,7 +19,23 @@ std::size_t count(std::span<const CaseResult> results, Outcome outcome) {
     return static_cast<std::size_t>(std::ranges::count(results, outcome, &CaseResult::outcome));
 }
 
+// The system's words for an errno. The GNU strerror_r may return a static text instead of filling
+// the buffer; unlike strerror it is safe on the worker threads.
+std::string system_message(int error) {
+    char buffer[256] = {};
+    return strerror_r(error, buffer, sizeof buffer);
+}
+
 }  // namespace
+
+std::string case_output_lost(std::string_view stream, int error) {
+    return "the case's " + std::string(stream) + " could not be written: " + system_message(error);
+}
+
+std::string output_lost_line(std::string_view stream, int error) {
+    return "error: " + std::string(stream) + " could not be written: " + system_message(error) +
+           "\n";
+}
 
 std::string message_at(std::string_view what, const std::source_location& where) {
     std::string text(what);
@@ -48,7 +65,8 @@ std::string list_text(std::span<const std::string_view> names) {
     return text + "\n" + tests_word(names.size()) + "\n";
 }
 
-std::string final_report(std::span<const CaseResult> results, std::size_t filtered_out) {
+std::string final_report(std::span<const CaseResult> results, std::size_t filtered_out,
+                         std::span<const std::string> run_errors) {
     const std::size_t passed = count(results, Outcome::Passed);
     const std::size_t failed = count(results, Outcome::Failed);
     const std::size_t ignored = count(results, Outcome::Ignored);
@@ -70,9 +88,11 @@ std::string final_report(std::span<const CaseResult> results, std::size_t filter
         }
         text += '\n';
     }
+    for (const std::string& line : run_errors) text += line;
     const std::string totals = std::to_string(passed) + " passed, " + std::to_string(failed) +
                                " failed";
-    text.append("test result: ").append(failed == 0 ? "ok. " : "FAILED. ").append(totals);
+    const bool ok = failed == 0 && run_errors.empty();
+    text.append("test result: ").append(ok ? "ok. " : "FAILED. ").append(totals);
     text.append(", " + std::to_string(ignored) + " ignored, " + std::to_string(filtered_out) +
                 " filtered out\n");
     // Alone on its line for the tools that read a run's closing line.

@@ -1,6 +1,7 @@
 #pragma once
 
-// The texts the harness itself prints, all to standard output.
+// The texts the harness itself prints, all to standard output but the line that tells standard
+// output was lost.
 
 #include <cstddef>
 #include <source_location>
@@ -34,8 +35,18 @@ std::string result_line(const CaseResult& result);
 // "NAME: test" lines and a count.
 std::string list_text(std::span<const std::string_view> names);
 
+// "the case's standard error could not be written: No space left on device", for the message of a
+// case whose output was lost.
+std::string case_output_lost(std::string_view stream, int error);
+
+// "error: standard output could not be written: Broken pipe", with its newline, for output of the
+// harness's own or written outside any case.
+std::string output_lost_line(std::string_view stream, int error);
+
 // The failed cases' output and messages, then the totals. filtered_out counts the cases that the
-// command line left out.
-std::string final_report(std::span<const CaseResult> results, std::size_t filtered_out);
+// command line left out. Lines of run_errors stand before the totals and make the verdict FAILED
+// whatever the cases did.
+std::string final_report(std::span<const CaseResult> results, std::size_t filtered_out,
+                         std::span<const std::string> run_errors = {});
 
 }  // namespace marrowvale_harness::detail

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include <unistd.h>
+#include <signal.h>
 
 namespace marrowvale_harness {
 namespace {
@@ -22,7 +22,45 @@ using detail::CaseResult;
 using detail::Outcome;
 using detail::Stream;
 
-void print(std::string_view text) { detail::write_locked(STDOUT_FILENO, text); }
+void print(std::string_view text) { detail::write_direct(Stream::Out, text); }
+
+// A reader that goes away early (a pager quit, a closed pipe) must show as a failed write that
+// the run reports, not end the process by a signal before it can say so. Ignored while run()
+// runs, so a case's own writes to such a reader fail the same way.
+class SigpipeIgnored {
+public:
+    SigpipeIgnored() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        restore_ = ::sigaction(SIGPIPE, &ignore, &previous_) == 0;
+    }
+    ~SigpipeIgnored() {
+        if (restore_) ::sigaction(SIGPIPE, &previous_, nullptr);
+    }
+    SigpipeIgnored(const SigpipeIgnored&) = delete;
+    SigpipeIgnored& operator=(const SigpipeIgnored&) = delete;
+
+private:
+    struct sigaction previous_ {};
+    bool restore_ = false;
+};
+
+// Output the harness could not write fails the run, whatever its cases did. Each loss is told on
+// the other stream while that one still works; stderr_loss_told when the final report told it.
+int settle(int status, bool stderr_loss_told = false) {
+    if (const int error = detail::lost_output(Stream::Err); error != 0 && !stderr_loss_told) {
+        print(detail::output_lost_line(detail::stream_name(Stream::Err), error));
+    }
+    const int out_error = detail::lost_output(Stream::Out);
+    if (out_error != 0) {
+        // Nothing is left to tell when this fails too.
+        detail::write_locked(Stream::Err,
+                             detail::output_lost_line(detail::stream_name(Stream::Out), out_error));
+    }
+    const bool lost = out_error != 0 || detail::lost_output(Stream::Err) != 0;
+    return lost && status == exit_success ? exit_failed : status;
+}
 
 std::string program_name(int argc, char** argv) {
     if (argc < 1 || argv[0] == nullptr) return "test";
@@ -58,6 +96,17 @@ CaseResult run_case(const TestCase& test, bool capture) {
         }
     }
     output.finish();
+    for (const Stream stream : {Stream::Out, Stream::Err}) {
+        const int error = output.lost(stream);
+        if (error == 0) continue;
+        const std::string lost = detail::case_output_lost(detail::stream_name(stream), error);
+        if (result.outcome == Outcome::Failed) {
+            result.message += "\n" + lost;
+        } else {
+            result.outcome = Outcome::Failed;
+            result.message = detail::message_in_case(lost, test.declared_at);
+        }
+    }
     if (result.outcome == Outcome::Failed && capture) {
         result.out = std::move(output.captured(Stream::Out));
         result.err = std::move(output.captured(Stream::Err));
@@ -94,6 +143,7 @@ std::vector<CaseResult> run_cases(const std::vector<const TestCase*>& selected, 
 }  // namespace
 
 int run(std::span<const TestCase> cases, int argc, char** argv) {
+    const SigpipeIgnored sigpipe_ignored;
     // Text a program wrote through stdio before the run must come before ours.
     std::fflush(nullptr);
 
@@ -103,11 +153,11 @@ int run(std::span<const TestCase> cases, int argc, char** argv) {
     if (!options) {
         print("error: " + options.error().message + "\nRun '" + program_name(argc, argv) +
               " --help' for usage.\n");
-        return exit_usage;
+        return settle(exit_usage);
     }
     if (options->help) {
         print(usage_text(program_name(argc, argv)));
-        return exit_success;
+        return settle(exit_success);
     }
 
     std::vector<const TestCase*> selected;
@@ -119,18 +169,24 @@ int run(std::span<const TestCase> cases, int argc, char** argv) {
         std::vector<std::string_view> names;
         for (const TestCase* test : selected) names.push_back(test->name);
         print(detail::list_text(names));
-        return exit_success;
+        return settle(exit_success);
     }
 
     const std::size_t threads = options->test_threads.value_or(
         std::max<std::size_t>(1, std::thread::hardware_concurrency()));
     print(detail::running_line(selected.size()));
     const std::vector<CaseResult> results = run_cases(selected, threads, !options->nocapture);
-    print(detail::final_report(results, cases.size() - selected.size()));
+    // Known before the totals, so that they say the run failed; a loss of standard output can
+    // only be told after them, on standard error.
+    std::vector<std::string> run_errors;
+    if (const int error = detail::lost_output(Stream::Err); error != 0) {
+        run_errors.push_back(detail::output_lost_line(detail::stream_name(Stream::Err), error));
+    }
+    print(detail::final_report(results, cases.size() - selected.size(), run_errors));
 
     const bool any_failed = std::ranges::any_of(
         results, [](const CaseResult& result) { return result.outcome == Outcome::Failed; });
-    return any_failed ? exit_failed : exit_success;
+    return settle(any_failed ? exit_failed : exit_success, !run_errors.empty());
 }
 
 }  // namespace marrowvale_harness

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -59,6 +60,28 @@ private:
     posix_spawn_file_actions_t actions_;
 };
 
+// The child starts with SIGPIPE's default action even when we ignore it (an ignored signal stays
+// ignored across exec), so that what it does with the signal is its own doing.
+class SpawnAttributes {
+public:
+    SpawnAttributes() {
+        posix_spawnattr_init(&attributes_);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGPIPE);
+        posix_spawnattr_setsigdefault(&attributes_, &defaults);
+        posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF);
+    }
+    ~SpawnAttributes() { posix_spawnattr_destroy(&attributes_); }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+
+    const posix_spawnattr_t* get() const { return &attributes_; }
+
+private:
+    posix_spawnattr_t attributes_;
+};
+
 // Drains both pipes as data arrives: a child blocked on a full stderr pipe while we wait on
 // stdout would never finish.
 void read_both(Pipe& out_pipe, std::string& out, Pipe& err_pipe, std::string& err) {
@@ -84,6 +107,32 @@ void read_both(Pipe& out_pipe, std::string& out, Pipe& err_pipe, std::string& er
     }
 }
 
+// Sets up where the child's descriptor fd goes. The pipe is ours to read only when the stream is
+// captured; otherwise its reading end closes now, before the child can write.
+void direct(FileActions& actions, int fd, ChildOutput output, Pipe& pipe) {
+    switch (output) {
+        case ChildOutput::Captured:
+            posix_spawn_file_actions_adddup2(actions.get(), pipe.write_end(), fd);
+            return;
+        case ChildOutput::CapturedNonBlocking:
+            // The status flags belong to the write end's open file, which the child shares.
+            if (::fcntl(pipe.write_end(), F_SETPIPE_SZ, 4096) < 0) throw_errno("F_SETPIPE_SZ");
+            if (::fcntl(pipe.write_end(), F_SETFL, O_NONBLOCK) < 0) throw_errno("F_SETFL");
+            posix_spawn_file_actions_adddup2(actions.get(), pipe.write_end(), fd);
+            return;
+        case ChildOutput::Closed:
+            posix_spawn_file_actions_addclose(actions.get(), fd);
+            break;
+        case ChildOutput::FullDevice:
+            posix_spawn_file_actions_addopen(actions.get(), fd, "/dev/full", O_WRONLY, 0);
+            break;
+        case ChildOutput::ReaderGone:
+            posix_spawn_file_actions_adddup2(actions.get(), pipe.write_end(), fd);
+            break;
+    }
+    pipe.close_read();
+}
+
 std::vector<char*> null_terminated(const std::vector<std::string>& texts) {
     std::vector<char*> pointers;
     for (const std::string& text : texts) pointers.push_back(const_cast<char*>(text.c_str()));
@@ -94,7 +143,7 @@ std::vector<char*> null_terminated(const std::vector<std::string>& texts) {
 }  // namespace
 
 ChildResult run_child(const std::string& path, const std::vector<std::string>& arguments,
-                          const std::vector<std::string>& environment) {
+                      const std::vector<std::string>& environment, ChildStreams streams) {
     std::vector<std::string> argv_texts{path};
     argv_texts.insert(argv_texts.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv = null_terminated(argv_texts);
@@ -105,11 +154,13 @@ ChildResult run_child(const std::string& path, const std::vector<std::string>& a
     pid_t pid = 0;
     {
         FileActions actions;
+        const SpawnAttributes attributes;
         posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_adddup2(actions.get(), out_pipe.write_end(), STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(actions.get(), err_pipe.write_end(), STDERR_FILENO);
+        direct(actions, STDOUT_FILENO, streams.out, out_pipe);
+        direct(actions, STDERR_FILENO, streams.err, err_pipe);
         const int spawn_error =
-            ::posix_spawn(&pid, path.c_str(), actions.get(), nullptr, argv.data(), envp.data());
+            ::posix_spawn(&pid, path.c_str(), actions.get(), attributes.get(), argv.data(),
+                         envp.data());
         if (spawn_error != 0) throw_errno("posix_spawn", spawn_error);
     }
     // Our copies of the write ends must go, or the reads below never see the end of the data.

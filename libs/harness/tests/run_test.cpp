@@ -14,11 +14,14 @@
 namespace marrowvale_harness {
 namespace {
 
+using testing::ChildOutput;
 using testing::ChildResult;
+using testing::ChildStreams;
 
 ChildResult run_demo(const std::vector<std::string>& arguments,
-                     const std::vector<std::string>& environment = {}) {
-    return testing::run_child(HARNESS_DEMO_PATH, arguments, environment);
+                     const std::vector<std::string>& environment = {},
+                     ChildStreams streams = {}) {
+    return testing::run_child(HARNESS_DEMO_PATH, arguments, environment, streams);
 }
 
 // Line numbers of the demo's sources change with every edit of it.
@@ -243,6 +246,199 @@ TEST(Run, WritesOutsideACaseGoStraightToTheProcessStreams) {
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_TRUE(result.out.starts_with("outside out\nrunning 1 test\n")) << result.out;
     EXPECT_EQ(result.err, "outside err\n");
+}
+
+struct LostOutputCase {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+    ChildStreams streams;
+    int exit_status;
+    std::string out;  // what reached a stream that still works
+    std::string err;
+
+    friend void PrintTo(const LostOutputCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class LosesOutput : public ::testing::TestWithParam<LostOutputCase> {};
+
+TEST_P(LosesOutput, AndSaysSoWhereItCanAndFails) {
+    const LostOutputCase& c = GetParam();
+    const ChildResult result = run_demo(c.arguments, c.environment, c.streams);
+    EXPECT_EQ(result.exit_status, c.exit_status);
+    EXPECT_EQ(without_line_numbers(result.out), c.out);
+    EXPECT_EQ(result.err, c.err);
+}
+
+// What the harness prints around one failed case run alone, without capture.
+std::string one_failed_case(const std::string& name, const std::string& written,
+                            const std::string& message) {
+    return "running 1 test\n" + written + "test " + name + " ... FAILED\n\nfailures:\n\n---- " +
+           name + " ----\n" + message + "\n\nfailures:\n    " + name +
+           "\n\ntest result: FAILED. 0 passed, 1 failed, 0 ignored, 7 filtered out\n"
+           "0 passed, 1 failed\n";
+}
+
+const std::string passes_lost_its_stderr =
+    "the case's standard error could not be written: {}\n"
+    "  in the case declared at libs/harness/tests/harness_demo.cpp:LINE";
+
+std::string with_reason(std::string text, const std::string& reason) {
+    return text.replace(text.find("{}"), 2, reason);
+}
+
+const std::vector<std::string> passes_alone = {"--exact", "demo::passes"};
+const std::vector<std::string> passes_alone_uncaptured = {"--exact", "demo::passes",
+                                                          "--nocapture"};
+const std::string passes_alone_ok =
+    "running 1 test\n"
+    "test demo::passes ... ok\n"
+    "\n"
+    "test result: ok. 1 passed, 0 failed, 0 ignored, 7 filtered out\n"
+    "1 passed, 0 failed\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Run, LosesOutput,
+    ::testing::Values(
+        // A case's own output, without capture: that case fails.
+        LostOutputCase{"stderr on a full device",
+                       passes_alone_uncaptured,
+                       {},
+                       {.err = ChildOutput::FullDevice},
+                       1,
+                       one_failed_case("demo::passes", "hello from passes\n",
+                                       with_reason(passes_lost_its_stderr,
+                                                   "No space left on device")),
+                       ""},
+        LostOutputCase{"stderr closed",
+                       passes_alone_uncaptured,
+                       {},
+                       {.err = ChildOutput::Closed},
+                       1,
+                       one_failed_case("demo::passes", "hello from passes\n",
+                                       with_reason(passes_lost_its_stderr,
+                                                   "Bad file descriptor")),
+                       ""},
+        LostOutputCase{"stderr read by nobody: a failed write, not death by SIGPIPE",
+                       passes_alone_uncaptured,
+                       {},
+                       {.err = ChildOutput::ReaderGone},
+                       1,
+                       one_failed_case("demo::passes", "hello from passes\n",
+                                       with_reason(passes_lost_its_stderr, "Broken pipe")),
+                       ""},
+        LostOutputCase{"a failed assertion keeps its message, the loss follows it",
+                       {"--exact", "demo::fails_assert_eq", "--nocapture"},
+                       {},
+                       {.err = ChildOutput::FullDevice},
+                       1,
+                       one_failed_case("demo::fails_assert_eq", "before the assertion\n",
+                                       "assertion `left == right` failed\n"
+                                       "  left: 2\n"
+                                       " right: 3\n"
+                                       "  at libs/harness/tests/harness_demo.cpp:LINE\n"
+                                       "the case's standard error could not be written: No "
+                                       "space left on device"),
+                       ""},
+        // With capture a passing case's output is dropped, never written: nothing is lost.
+        LostOutputCase{"captured stderr of a passing case",
+                       passes_alone,
+                       {},
+                       {.err = ChildOutput::FullDevice},
+                       0,
+                       passes_alone_ok,
+                       ""},
+        // The harness's own lines: told on standard error.
+        LostOutputCase{"stdout on a full device",
+                       passes_alone,
+                       {},
+                       {.out = ChildOutput::FullDevice},
+                       1,
+                       "",
+                       "error: standard output could not be written: No space left on device\n"},
+        LostOutputCase{"stdout closed",
+                       passes_alone,
+                       {},
+                       {.out = ChildOutput::Closed},
+                       1,
+                       "",
+                       "error: standard output could not be written: Bad file descriptor\n"},
+        LostOutputCase{"stdout read by nobody",
+                       passes_alone,
+                       {},
+                       {.out = ChildOutput::ReaderGone},
+                       1,
+                       "",
+                       "error: standard output could not be written: Broken pipe\n"},
+        LostOutputCase{"stdout lost, the case's and the harness's, without capture",
+                       passes_alone_uncaptured,
+                       {},
+                       {.out = ChildOutput::FullDevice},
+                       1,
+                       "",
+                       "passes on stderr\n"
+                       "error: standard output could not be written: No space left on device\n"},
+        LostOutputCase{"stdout of a listing",
+                       {"--list"},
+                       {},
+                       {.out = ChildOutput::FullDevice},
+                       1,
+                       "",
+                       "error: standard output could not be written: No space left on device\n"},
+        LostOutputCase{"stdout of a usage error, whose status stays",
+                       {"--bogus"},
+                       {},
+                       {.out = ChildOutput::FullDevice},
+                       2,
+                       "",
+                       "error: standard output could not be written: No space left on device\n"},
+        // Text written outside any case: the run fails, told on standard output.
+        LostOutputCase{"stderr outside a case, before the totals",
+                       passes_alone,
+                       {"HARNESS_DEMO_OUTSIDE=1"},
+                       {.err = ChildOutput::FullDevice},
+                       1,
+                       "outside out\n"
+                       "running 1 test\n"
+                       "test demo::passes ... ok\n"
+                       "\n"
+                       "error: standard error could not be written: No space left on device\n"
+                       "test result: FAILED. 1 passed, 0 failed, 0 ignored, 7 filtered out\n"
+                       "1 passed, 0 failed\n",
+                       ""},
+        LostOutputCase{"stderr outside a case, after a listing",
+                       {"--list", "--exact", "demo::passes"},
+                       {"HARNESS_DEMO_OUTSIDE=1"},
+                       {.err = ChildOutput::FullDevice},
+                       1,
+                       "outside out\n"
+                       "demo::passes: test\n"
+                       "\n"
+                       "1 test\n"
+                       "error: standard error could not be written: No space left on device\n",
+                       ""},
+        // Nowhere left to say it: the status alone tells.
+        LostOutputCase{"both streams on a full device",
+                       passes_alone_uncaptured,
+                       {},
+                       {.out = ChildOutput::FullDevice, .err = ChildOutput::FullDevice},
+                       1,
+                       "",
+                       ""}));
+
+// A descriptor left non-blocking makes writes fail with EAGAIN while the reader catches up; the
+// harness waits instead of losing the text.
+TEST(Run, WaitsForAStreamThatIsNonBlocking) {
+    const ChildResult result =
+        run_demo({"--exact", "concurrent::a", "--nocapture"}, {},
+                 {.out = ChildOutput::CapturedNonBlocking, .err = ChildOutput::CapturedNonBlocking});
+    EXPECT_EQ(result.exit_status, 1);  // the case fails once it has written its lines
+    std::vector<std::string> out_lines = lines_of(result.out);
+    ASSERT_GE(out_lines.size(), 10'001u);
+    EXPECT_EQ(out_lines.front(), "running 1 test");
+    EXPECT_EQ(std::vector(out_lines.begin() + 1, out_lines.begin() + 10'001),
+              numbered_lines('a', "out"));
+    EXPECT_EQ(lines_of(result.err), numbered_lines('a', "err"));
 }
 
 // Between "---- heading ----" and the next heading of the failure report.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <marrowvale_common/quote.hpp>
 #include <marrowvale_dat/io_error.hpp>
 #include <marrowvale_dat/read_error.hpp>
 
@@ -56,8 +57,9 @@ enum class NumberBase : std::uint8_t { Decimal, Hexadecimal };
 // unless the hexadecimal form is asked for; texts and paths quoted and escaped.
 std::string debug_string(const DatError& error, NumberBase base = NumberBase::Decimal);
 
-// A text between double quotes, with quotes, backslashes and control characters escaped.
-std::string quote(std::string_view text);
+// A text between double quotes, with quotes, backslashes, control characters and bytes that are
+// not UTF-8 escaped: the form of every text and path in the debug forms.
+using marrowvale_common::quote;
 
 }  // namespace marrowvale_dat::error
 

@@ -1,7 +1,5 @@
 #include "inspect_case_table.hpp"
 
-#include <child_process.hpp>
-
 #include <marrowvale_test_support/temp_path.hpp>
 
 #include <filesystem>
@@ -86,7 +84,8 @@ TEST_P(InspectProgram, ExitStatusAndOutputs) {
     }
 
     const marrowvale_harness::testing::ChildResult result =
-        marrowvale_harness::testing::run_child(MARROWVALE_INSPECT_PATH, test.arguments, environment);
+        marrowvale_harness::testing::run_child(MARROWVALE_INSPECT_PATH, test.arguments, environment,
+                                              test.streams);
     EXPECT_EQ(result.exit_status, test.exit_status) << "---- stdout ----\n" << shown(result.out);
     expect_checks("stderr", test.err, result.err);
     expect_checks("stdout", test.out, result.out);

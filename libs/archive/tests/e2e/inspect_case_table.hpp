@@ -1,11 +1,13 @@
 #pragma once
 
-// One run of motion_table_inspect as data: where MARROWVALE_PORTAL_DAT points, the arguments, and
-// what the exit status, standard error and standard output must be. Each test file holds a table
-// of these and instantiates InspectProgram over it.
+// One run of motion_table_inspect as data: where MARROWVALE_PORTAL_DAT points, the arguments, where
+// its output goes, and what the exit status, standard error and standard output must be. Each test
+// file holds a table of these and instantiates InspectProgram over it.
 
 #include "e2e_archives.hpp"
 #include "text_checks.hpp"
+
+#include <child_process.hpp>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +41,8 @@ struct InspectCase {
     int exit_status;
     TextChecks err;
     TextChecks out;
+    // Both captured unless a case says otherwise; a stream not captured reads as empty.
+    marrowvale_harness::testing::ChildStreams streams{};
 
     friend void PrintTo(const InspectCase& c, std::ostream* os) { *os << c.name; }
 };

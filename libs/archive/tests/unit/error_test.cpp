@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -54,6 +56,22 @@ TEST(DatErrorDebugString, RendersEveryVariant) {
 TEST(DatErrorDebugString, EscapesQuotesBackslashesAndControlCharacters) {
     EXPECT_EQ(quote("a\"b\\c\nd\re\x01"), R"("a\"b\\c\nd\re\u{1}")");
     EXPECT_EQ(quote(""), R"("")");
+}
+
+// Paths and texts come from outside: a name with a C1 control (U+0085, next line) or bytes that
+// are not UTF-8 must not reach a terminal raw.
+TEST(DatErrorDebugString, EscapesC1ControlsAndBytesThatAreNotUtf8) {
+    const std::string next_line = "\xc2\x85";
+    const std::pair<DatError, const char*> cases[] = {
+        {PathError{"dats/" + next_line + "\xff\xfe.dat", IoError::from_errno(ENOENT)},
+         R"(PathError { path: "dats/\u{85}\xff\xfe.dat", )"
+         R"(source: Os { code: 2, kind: NotFound, message: "No such file or directory" } })"},
+        {Corruption{std::string("a\0b", 3) + next_line + "\xc2\x9f\xc2\xa0"},
+         "Corruption(\"a\\0b\\u{85}\\u{9f}\xc2\xa0\")"},
+        {DuplicateNamespacedId{"\xe2\x86" + next_line, 1},
+         R"(DuplicateNamespacedId { namespace: "\xe2\x86\u{85}", file_id: 1 })"},
+    };
+    for (const auto& [error, rendered] : cases) EXPECT_EQ(debug_string(error), rendered);
 }
 
 TEST(DatError, LowerLayerErrorsConvertImplicitly) {

@@ -4,6 +4,8 @@
 // Some(value), and any type with a debug_name() or debug_string() found by argument-dependent
 // lookup as that.
 
+#include <marrowvale_common/quote.hpp>
+
 #include <concepts>
 #include <optional>
 #include <string>
@@ -12,9 +14,9 @@
 
 namespace marrowvale_harness {
 
-// The text in double quotes, with '"' and '\' escaped, control characters as \n, \t, \r or
-// \u{1b}, and bytes that are not UTF-8 as \xff.
-std::string quote(std::string_view text);
+// The text in double quotes, with '"' and '\' escaped, control characters as \n, \t, \r, \0 or
+// \u{1b}, and bytes that are not UTF-8 as \xff; the one quoting of every debug form of ours.
+using marrowvale_common::quote;
 
 // Shortest form that reads back to the same value, always with a point or exponent ("1.0",
 // "0.1", "1e+20"); NaN as "NaN", infinities as "inf" and "-inf".

@@ -35,7 +35,10 @@ struct TestCase {
 
 // Reads the command line (see command_line.hpp), runs the selected cases and reports on standard
 // output; returns the process exit status: 0 when no selected case failed, 1 when one did, 2 on a
-// usage error.
+// usage error. Output that cannot be written fails the run: a case whose output was lost without
+// capture fails with that as its message, and a loss of the harness's own text is told on the
+// other stream and makes the status 1 at least. SIGPIPE is ignored while it runs, so that a reader
+// that goes away shows as such a loss.
 int run(std::span<const TestCase> cases, int argc, char** argv);
 
 // Output of the running case. Text is gathered and written in whole lines. From a thread that is
