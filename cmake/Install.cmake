@@ -53,6 +53,7 @@ if(IS_ABSOLUTE "${pc_dir}")
   set(pc_prefix "${CMAKE_INSTALL_PREFIX}")
 else()
   file(RELATIVE_PATH pc_prefix_from_pc_dir "/prefix/${pc_dir}" "/prefix")
+  string(REGEX REPLACE "/$" "" pc_prefix_from_pc_dir "${pc_prefix_from_pc_dir}")
   set(pc_prefix "\${pcfiledir}/${pc_prefix_from_pc_dir}")
 endif()
 # Absolute include and library folders are kept as they are.
