@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test. In CI (CI=true) warnings are errors, and the sanitizer
-# stages follow (scripts/sanitize.sh: ASan+UBSan, ThreadSanitizer, fuzz corpus replay).
+# Sets up, builds and runs every test, then builds a project that uses the library from the
+# install tree and through add_subdirectory (scripts/check_consumer.sh). In CI (CI=true) warnings
+# are errors, and the sanitizer stages follow (scripts/sanitize.sh: ASan+UBSan, ThreadSanitizer,
+# fuzz corpus replay).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/setup.sh
+scripts/setup.sh pkg-config
 preset=default
 [ "${CI:-}" = "true" ] && preset=ci
 
 cmake --preset "$preset"
 cmake --build --preset "$preset"
 ctest --preset "$preset" -j "$(nproc)"
+scripts/check_consumer.sh "build/$preset"
 
 if [ "${CI:-}" = "true" ]; then
   scripts/sanitize.sh

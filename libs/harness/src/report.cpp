@@ -45,9 +45,10 @@ std::string message_at(std::string_view what, const std::source_location& where)
     return text;
 }
 
-std::string message_in_case(std::string_view what, const std::source_location& declared_at) {
-    return std::string(what) + "\n  in the case declared at " + declared_at.file_name() + ":" +
-           std::to_string(declared_at.line());
+std::string message_in_case(std::string_view what,
+                            const marrowvale_common::SourcePlace& declared_at) {
+    return std::string(what) + "\n  in the case declared at " + std::string(declared_at.file) +
+           ":" + std::to_string(declared_at.line);
 }
 
 std::string running_line(std::size_t count) { return "running " + tests_word(count) + "\n"; }

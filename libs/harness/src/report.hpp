@@ -3,6 +3,8 @@
 // The texts the harness itself prints, all to standard output but the line that tells standard
 // output was lost.
 
+#include <marrowvale_common/field_site.hpp>
+
 #include <cstddef>
 #include <source_location>
 #include <span>
@@ -25,7 +27,8 @@ struct CaseResult {
 std::string message_at(std::string_view what, const std::source_location& where);
 
 // "what\n  in the case declared at file:line", for failures that carry no location of their own.
-std::string message_in_case(std::string_view what, const std::source_location& declared_at);
+std::string message_in_case(std::string_view what,
+                            const marrowvale_common::SourcePlace& declared_at);
 
 std::string running_line(std::size_t count);
 

@@ -80,9 +80,12 @@ CaseResult run_case(const TestCase& test, bool capture) {
         const detail::RunningCase running(output);
         try {
             if (test.entry == nullptr) {
-                throw TestFailure("the case has no entry function", test.declared_at);
+                result.outcome = Outcome::Failed;
+                result.message =
+                    detail::message_in_case("the case has no entry function", test.declared_at);
+            } else {
+                test.entry();
             }
-            test.entry();
         } catch (const TestFailure& failure) {
             result.outcome = Outcome::Failed;
             result.message = detail::message_at(failure.message, failure.where);

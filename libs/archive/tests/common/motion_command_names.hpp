@@ -1,7 +1,7 @@
 #pragma once
 
 // The vocabulary of motion commands: every command id known by name, the lookup from id to name,
-// the classifier that sorts any id into a class, and the checks that guard them.
+// and the classifier that sorts any id into a class.
 //
 // A command id's high byte (id & 0xFF000000) is its class byte, which groups the commands:
 //   0x08, 0x09, 0x0C, 0x0D   interface keys, panels, options and camera
@@ -12,15 +12,12 @@
 //   0x80, 0x85               stances, held movement keys
 // The low 24 bits number the command across the whole vocabulary, so no two rows share them.
 
-#include <marrowvale_harness/harness.hpp>
-
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <utility>
 
 namespace common::motion_command_names {
 
@@ -537,61 +534,5 @@ MotionCommandClass motion_command_class(std::uint32_t id);
 // fails with; absent when the whole table ascends. Equal neighbours count as out of order, since
 // the lookup could then find only one of them.
 std::optional<std::string> find_order_violation(std::span<const MotionCommandName> table);
-
-// Checks of the vocabulary, registered with the harness by the inspection program. They need no
-// data file and may run at the same time as any other case. Each case is constructed on the line
-// that declares its check, so that the harness records that line (hence the long lines); the unit
-// tests pin those lines.
-namespace tests {
-
-using marrowvale_harness::assert_eq;
-using marrowvale_harness::TestCase;
-
-// The lookup's binary search is only valid over a strictly ascending table.
-void table_is_strictly_sorted_for_binary_search(); inline constexpr TestCase table_is_strictly_sorted_for_binary_search_case{"common::motion_command_names::tests::table_is_strictly_sorted_for_binary_search", &table_is_strictly_sorted_for_binary_search};
-inline void table_is_strictly_sorted_for_binary_search() {
-    if (auto violation = find_order_violation(MOTION_COMMAND_NAMES)) {
-        marrowvale_harness::fail(std::move(*violation));
-    }
-}
-
-// Expected lookup results, in the optional form that motion_command_name() returns and the
-// assertions compare.
-inline constexpr std::optional<std::string_view> ABSENT;
-inline constexpr std::optional<std::string_view> named(std::string_view name) { return name; }
-
-// Known ids resolve to exactly their names, including the three-letter "Off", and an id outside
-// the table to nothing.
-void lookup_known_commands(); inline constexpr TestCase lookup_known_commands_case{"common::motion_command_names::tests::lookup_known_commands", &lookup_known_commands};
-inline void lookup_known_commands() {
-    assert_eq(motion_command_name(0x8000003D), named("NonCombat"));
-    assert_eq(motion_command_name(0x4000000C), named("Off"));
-    assert_eq(motion_command_name(0x45000005), named("WalkForward"));
-    assert_eq(motion_command_name(0x44000007), named("RunForward"));
-    assert_eq(motion_command_name(0x6500000D), named("TurnRight"));
-    assert_eq(motion_command_name(0x2500003B), named("Jump"));
-    assert_eq(motion_command_name(0x10000186), named("AttackHigh4"));
-    assert_eq(motion_command_name(0xDEADBEEF), ABSENT);
-}
-
-void classify_known_commands(); inline constexpr TestCase classify_known_commands_case{"common::motion_command_names::tests::classify_known_commands", &classify_known_commands};
-inline void classify_known_commands() {
-    using enum MotionCommandClass;
-    assert_eq(motion_command_class(0x8000003D), Stance);
-    assert_eq(motion_command_class(0x45000005), Locomotion);
-    assert_eq(motion_command_class(0x6500000D), Turn);
-    assert_eq(motion_command_class(0x2500003B), Jump);
-    assert_eq(motion_command_class(0x4000001E), Aim);
-    assert_eq(motion_command_class(0x4000002B), MagicGesture);
-    // Swings at each level, and a swing without a level.
-    assert_eq(motion_command_class(0x10000186), AttackHigh);
-    assert_eq(motion_command_class(0x10000187), AttackMedium);
-    assert_eq(motion_command_class(0x10000188), AttackLow);
-    assert_eq(motion_command_class(0x1000011F), AttackLow);
-    assert_eq(motion_command_class(0x10000121), AttackHigh);
-    assert_eq(motion_command_class(0x10000185), Action);
-}
-
-}  // namespace tests
 
 }  // namespace common::motion_command_names

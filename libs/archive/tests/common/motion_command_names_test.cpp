@@ -1,7 +1,6 @@
 #include <common/motion_command_names.hpp>
 
 #include <fmt/format.h>
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,7 +18,6 @@ namespace {
 
 using namespace common::motion_command_names;
 using Name = std::optional<std::string_view>;
-using testing::HasSubstr;
 
 std::string hex(std::uint32_t id) { return fmt::format("0x{:08X}", id); }
 
@@ -214,73 +212,6 @@ TEST(FindOrderViolation, SmallTables) {
     for (const Case& c : cases) {
         EXPECT_EQ(find_order_violation(c.table), c.expected) << c.what;
     }
-}
-
-TEST(VocabularyChecks, PassOnTheTable) {
-    EXPECT_NO_THROW(tests::table_is_strictly_sorted_for_binary_search());
-    EXPECT_NO_THROW(tests::lookup_known_commands());
-    EXPECT_NO_THROW(tests::classify_known_commands());
-}
-
-TEST(VocabularyChecks, RegisteredOnTheLinesThatDeclareThem) {
-    struct Case {
-        const marrowvale_harness::TestCase& registered;
-        std::string_view name;
-        void (*entry)();
-        unsigned line;
-    };
-    const Case cases[] = {
-        {tests::classify_known_commands_case,
-         "common::motion_command_names::tests::classify_known_commands",
-         &tests::classify_known_commands, 577},
-        {tests::lookup_known_commands_case,
-         "common::motion_command_names::tests::lookup_known_commands",
-         &tests::lookup_known_commands, 565},
-        {tests::table_is_strictly_sorted_for_binary_search_case,
-         "common::motion_command_names::tests::table_is_strictly_sorted_for_binary_search",
-         &tests::table_is_strictly_sorted_for_binary_search, 551},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(c.registered.name, c.name);
-        EXPECT_EQ(c.registered.entry, c.entry) << c.name;
-        EXPECT_EQ(c.registered.kind, marrowvale_harness::TestKind::Integration) << c.name;
-        EXPECT_FALSE(c.registered.ignored) << c.name;
-        EXPECT_EQ(c.registered.declared_at.line(), c.line) << c.name;
-        EXPECT_THAT(c.registered.declared_at.file_name(),
-                    testing::EndsWith("tests/common/motion_command_names.hpp"));
-    }
-}
-
-std::string failure_of(void (*check)()) {
-    try {
-        check();
-    } catch (const marrowvale_harness::TestFailure& failure) {
-        return failure.message;
-    }
-    return "(passed)";
-}
-
-// The checks' assertion messages show names quoted inside Some(...) or as None, and classes by
-// their variant names.
-TEST(VocabularyChecks, FailedAssertionsShowDebugForms) {
-    const std::string lookup = failure_of([] {
-        marrowvale_harness::assert_eq(motion_command_name(0xDEADBEEF), tests::named("Jump"));
-    });
-    EXPECT_THAT(lookup, HasSubstr("left: None"));
-    EXPECT_THAT(lookup, HasSubstr("right: Some(\"Jump\")"));
-
-    const std::string found = failure_of([] {
-        marrowvale_harness::assert_eq(motion_command_name(0x2500003B), tests::ABSENT);
-    });
-    EXPECT_THAT(found, HasSubstr("left: Some(\"Jump\")"));
-    EXPECT_THAT(found, HasSubstr("right: None"));
-
-    const std::string classified = failure_of([] {
-        marrowvale_harness::assert_eq(motion_command_class(0x10000185),
-                                      MotionCommandClass::AttackHigh);
-    });
-    EXPECT_THAT(classified, HasSubstr("left: Action"));
-    EXPECT_THAT(classified, HasSubstr("right: AttackHigh"));
 }
 
 }  // namespace

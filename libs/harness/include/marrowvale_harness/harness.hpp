@@ -8,6 +8,8 @@
 
 #include <marrowvale_harness/assert.hpp>
 
+#include <marrowvale_common/field_site.hpp>
+
 #include <cstdint>
 #include <source_location>
 #include <span>
@@ -17,20 +19,28 @@ namespace marrowvale_harness {
 
 enum class TestKind : std::uint8_t { Unit, Integration };
 
-// One registered case. Construct it on the line that declares the test: the default argument
-// records that line.
+// One registered case, with the file and line that declare its test: the harness names them when
+// the case fails without a location of its own.
 struct TestCase {
     std::string_view name;
     void (*entry)();
     TestKind kind;
     bool ignored;
-    std::source_location declared_at;
+    marrowvale_common::SourcePlace declared_at;
 
+    // Construct it on the line that declares the test: the default argument records that line.
     consteval TestCase(std::string_view case_name, void (*case_entry)(),
                        TestKind case_kind = TestKind::Integration, bool is_ignored = false,
                        std::source_location where = std::source_location::current())
         : name(case_name), entry(case_entry), kind(case_kind), ignored(is_ignored),
-          declared_at(where) {}
+          declared_at{where.file_name(), where.line()} {}
+
+    // A test declared elsewhere, registered with the place of its declaration given.
+    consteval TestCase(std::string_view case_name, void (*case_entry)(),
+                       marrowvale_common::SourcePlace declared_in,
+                       TestKind case_kind = TestKind::Integration, bool is_ignored = false)
+        : name(case_name), entry(case_entry), kind(case_kind), ignored(is_ignored),
+          declared_at(declared_in) {}
 };
 
 // Reads the command line (see command_line.hpp), runs the selected cases and reports on standard

@@ -1,10 +1,12 @@
 #include <motion_table_inspect/inspect_case.hpp>
+#include <motion_table_inspect/harness_err_sink.hpp>
 
 #include <motion_table_report/report.hpp>
 
 #include <marrowvale_dat/dat_database.hpp>
 #include <marrowvale_dat/error.hpp>
 #include <marrowvale_dat/utils.hpp>
+#include <marrowvale_harness/harness.hpp>
 
 #include <sys/stat.h>
 
@@ -78,7 +80,7 @@ void inspect_motion_table(std::optional<std::filesystem::path> discovered,
 }
 
 void inspect_human_motion_table_0x09000001() {
-    motion_table_report::HarnessErrSink sink;
+    HarnessErrSink sink;
     inspect_motion_table(marrowvale_dat::utils::get_portal_dat_path(),
                          MARROWVALE_FALLBACK_PORTAL_DAT, sink);
 }

@@ -3,7 +3,6 @@
 #include <motion_table_report/line_sink.hpp>
 
 #include <marrowvale_dat/file_type/motion_table.hpp>
-#include <marrowvale_harness/harness.hpp>
 
 #include <cstdint>
 #include <expected>
@@ -15,7 +14,6 @@
 namespace motion_table_inspect {
 
 using marrowvale_dat::file_type::motion_table::MotionTable;
-using marrowvale_harness::TestCase;
 
 inline constexpr std::uint32_t HUMAN_MOTION_TABLE_ID = 0x09000001;
 inline constexpr std::string_view SKIP_LINE =
@@ -38,7 +36,9 @@ void inspect_motion_table(std::optional<std::filesystem::path> discovered,
                           const std::filesystem::path& fallback,
                           motion_table_report::LineSink& sink);
 
-// The harness records the line that builds a case, so the case is built on its test's own line.
-void inspect_human_motion_table_0x09000001(); inline constexpr TestCase inspect_human_motion_table_case{"inspect_human_motion_table_0x09000001", &inspect_human_motion_table_0x09000001};
+// The case itself: the archive found as the library searches, else the fallback fixed at build
+// time, and its report on the case's standard error. The program registers it with the line of
+// this declaration.
+void inspect_human_motion_table_0x09000001();
 
 }  // namespace motion_table_inspect

@@ -58,13 +58,4 @@ private:
     std::string text_;
 };
 
-// Sends lines to the running test case's standard error through the harness.
-class HarnessErrSink final : public LineSink {
-public:
-    HarnessErrSink();
-
-private:
-    void deliver(std::string_view lines) override;
-};
-
 }  // namespace motion_table_report

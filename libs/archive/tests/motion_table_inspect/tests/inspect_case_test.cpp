@@ -6,6 +6,7 @@
 
 #include <marrowvale_dat/dat_database.hpp>
 #include <marrowvale_dat/error.hpp>
+#include <marrowvale_harness/assert.hpp>
 #include <marrowvale_test_support/archive_writer.hpp>
 #include <marrowvale_test_support/motion_table_writer.hpp>
 #include <marrowvale_test_support/temp_path.hpp>

@@ -1,0 +1,74 @@
+# What `cmake --install` puts in the prefix: the library's public headers and archives, the
+# marrowvale program, a CMake package (find_package(marrowvale CONFIG) gives marrowvale::dat and
+# marrowvale::common) and the pkg-config file marrowvale.pc. Both package files find the rest of
+# the install tree relative to themselves, so a tree installed with --prefix or moved still works.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(marrowvale_cmake_dir "${CMAKE_INSTALL_LIBDIR}/cmake/marrowvale")
+
+install(TARGETS marrowvale_common marrowvale_dat
+  EXPORT marrowvale_targets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(DIRECTORY
+  "${marrowvale_SOURCE_DIR}/libs/common/include/marrowvale_common"
+  "${marrowvale_SOURCE_DIR}/libs/archive/include/marrowvale_dat"
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(EXPORT marrowvale_targets
+  NAMESPACE marrowvale::
+  FILE marrowvaleTargets.cmake
+  DESTINATION ${marrowvale_cmake_dir})
+
+configure_package_config_file(
+  "${CMAKE_CURRENT_LIST_DIR}/marrowvaleConfig.cmake.in"
+  "${marrowvale_BINARY_DIR}/marrowvaleConfig.cmake"
+  INSTALL_DESTINATION ${marrowvale_cmake_dir})
+write_basic_package_version_file(
+  "${marrowvale_BINARY_DIR}/marrowvaleConfigVersion.cmake"
+  COMPATIBILITY SameMinorVersion)
+install(FILES
+  "${marrowvale_BINARY_DIR}/marrowvaleConfig.cmake"
+  "${marrowvale_BINARY_DIR}/marrowvaleConfigVersion.cmake"
+  DESTINATION ${marrowvale_cmake_dir})
+
+# pkg-config: the prefix relative to the .pc file's own folder. A static marrowvale_dat needs
+# {fmt} at link time, so {fmt} is a public requirement then and a private one for a shared build.
+# marrowvale_common is linked only once it is a compiled library.
+set(pc_libs "-lmarrowvale_dat")
+get_target_property(common_type marrowvale_common TYPE)
+if(NOT common_type STREQUAL "INTERFACE_LIBRARY")
+  string(APPEND pc_libs " -lmarrowvale_common")
+endif()
+get_target_property(dat_type marrowvale_dat TYPE)
+if(dat_type STREQUAL "STATIC_LIBRARY")
+  set(pc_requires "Requires: fmt")
+else()
+  set(pc_requires "Requires.private: fmt")
+endif()
+set(pc_dir "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+if(IS_ABSOLUTE "${pc_dir}")
+  set(pc_prefix "${CMAKE_INSTALL_PREFIX}")
+else()
+  file(RELATIVE_PATH pc_prefix_from_pc_dir "/prefix/${pc_dir}" "/prefix")
+  string(REGEX REPLACE "/$" "" pc_prefix_from_pc_dir "${pc_prefix_from_pc_dir}")
+  set(pc_prefix "\${pcfiledir}/${pc_prefix_from_pc_dir}")
+endif()
+# Absolute include and library folders are kept as they are.
+foreach(kind IN ITEMS INCLUDEDIR LIBDIR)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_${kind}}")
+    set(pc_${kind} "${CMAKE_INSTALL_${kind}}")
+  else()
+    set(pc_${kind} "\${prefix}/${CMAKE_INSTALL_${kind}}")
+  endif()
+endforeach()
+configure_file("${CMAKE_CURRENT_LIST_DIR}/marrowvale.pc.in" "${marrowvale_BINARY_DIR}/marrowvale.pc"
+               @ONLY)
+install(FILES "${marrowvale_BINARY_DIR}/marrowvale.pc" DESTINATION ${pc_dir})
+
+# The command-line tool, when this build has it.
+if(TARGET marrowvale)
+  install(TARGETS marrowvale RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()

@@ -1,0 +1,32 @@
+#pragma once
+
+// The program's cases, in the order the harness lists and runs them. Each names the file and line
+// that declare its test, which the harness shows when the case fails outside an assertion; a unit
+// test checks that each line still holds its declaration.
+
+#include <common/motion_command_checks.hpp>
+#include <motion_table_inspect/inspect_case.hpp>
+
+#include <marrowvale_harness/harness.hpp>
+
+#include <array>
+
+namespace motion_table_inspect {
+
+namespace vocabulary_checks = common::motion_command_names::tests;
+
+inline constexpr std::array<marrowvale_harness::TestCase, 4> REGISTERED_CASES{{
+    {"common::motion_command_names::tests::classify_known_commands",
+     &vocabulary_checks::classify_known_commands,
+     {"libs/archive/tests/common/motion_command_checks.hpp", 22}},
+    {"common::motion_command_names::tests::lookup_known_commands",
+     &vocabulary_checks::lookup_known_commands,
+     {"libs/archive/tests/common/motion_command_checks.hpp", 19}},
+    {"common::motion_command_names::tests::table_is_strictly_sorted_for_binary_search",
+     &vocabulary_checks::table_is_strictly_sorted_for_binary_search,
+     {"libs/archive/tests/common/motion_command_checks.hpp", 15}},
+    {"inspect_human_motion_table_0x09000001", &inspect_human_motion_table_0x09000001,
+     {"libs/archive/tests/motion_table_inspect/motion_table_inspect/inspect_case.hpp", 42}},
+}};
+
+}  // namespace motion_table_inspect
