@@ -1,0 +1,21 @@
+#pragma once
+
+#include <motion_table_report/line_sink.hpp>
+
+#include <marrowvale_dat/file_type/motion_table.hpp>
+
+namespace marrowvale_tool {
+
+// The table's transitions as a Graphviz digraph, written to `sink` line by line: one edge per
+// link record (records without animations too), from the outer key's substate to the inner
+// key's substate (its low 16 bits), labelled with the record's first animation id ("0x03000001",
+// or "" when it has none).
+//
+// Each stance is a cluster laid out left to right with two nodes per substate, one on the left
+// for the transitions that leave it and one on the right for those that reach it, so the graph
+// has two ranks and no cycles. Graphviz lays that out in seconds for thousands of links; one
+// node per substate, where transitions go both ways, takes it many minutes.
+void write_motion_table_dot(const marrowvale_dat::file_type::motion_table::MotionTable& table,
+                            motion_table_report::LineSink& sink);
+
+}  // namespace marrowvale_tool
