@@ -9,7 +9,9 @@ namespace marrowvale_tool {
 
 void append_json_float(fmt::memory_buffer& out, JsonFloat number) {
     const float value = number.value;
-    auto append = [&out](std::string_view text) { out.append(text.data(), text.data() + text.size()); };
+    auto append = [&out](std::string_view text) {
+        out.append(text.data(), text.data() + text.size());
+    };
     if (std::isnan(value)) return append("\"NaN\"");
     if (std::isinf(value)) return append(value > 0 ? "\"inf\"" : "\"-inf\"");
 

@@ -12,6 +12,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace marrowvale_tool {
 
@@ -51,10 +53,12 @@ std::map<std::uint32_t, StanceNodes> gather_nodes(const LinkGroups& groups) {
 void write_cluster(std::uint32_t stance, const StanceNodes& nodes, LineSink& sink) {
     sink.line(FMT_COMPILE("  subgraph cluster_{:08X} {{"), stance);
     sink.line(FMT_COMPILE("    label={};"), dot_quoted(stance_text(stance)));
+    sink.line(FMT_COMPILE("    node [shape=box];"));
     for (const std::uint32_t substate : nodes.sources) {
         sink.line(FMT_COMPILE("    from_{:08X}_{:04X} [label={}];"), stance, substate,
                   dot_quoted(substate_text(substate)));
     }
+    sink.line(FMT_COMPILE("    node [shape=ellipse];"));
     for (const std::uint32_t substate : nodes.destinations) {
         sink.line(FMT_COMPILE("    to_{:08X}_{:04X} [label={}];"), stance, substate,
                   dot_quoted(substate_text(substate)));
@@ -85,6 +89,7 @@ void write_motion_table_dot(const MotionTable& table, LineSink& sink) {
     sink.line(FMT_COMPILE("  label=\"motion table 0x{:08X}: transitions by stance\";"), table.id);
     sink.line(FMT_COMPILE("  labelloc=t;"));
     sink.line(FMT_COMPILE("  rankdir=LR;"));
+    sink.line(FMT_COMPILE("  edge [fontsize=10];"));
     for (const auto& [stance, nodes] : gather_nodes(groups)) write_cluster(stance, nodes, sink);
     for (const auto& [key, motions] : groups) write_edges(key, *motions, sink);
     sink.line(FMT_COMPILE("}}"));

@@ -45,7 +45,8 @@ TEST(JsonFloat, WritesEachKindOfValue) {
         {-limits::infinity(), "\"-inf\""},
     };
     for (const auto& [value, text] : cases) {
-        EXPECT_EQ(json_text(value), text) << "bits 0x" << std::hex << std::bit_cast<std::uint32_t>(value);
+        EXPECT_EQ(json_text(value), text)
+            << "bits 0x" << std::hex << std::bit_cast<std::uint32_t>(value);
     }
 }
 

@@ -199,7 +199,8 @@ TEST(MotionTableDot, QuotedTextsReachTheRenderedLabelsUnchanged) {
     const Json rendered = render_with_dot(graph);
     for (const Json& node : rendered["objects"]) {
         const Json& draw = node["_ldraw_"];
-        const auto text = std::ranges::find_if(draw, [](const Json& op) { return op["op"] == "T"; });
+        const auto text =
+            std::ranges::find_if(draw, [](const Json& op) { return op["op"] == "T"; });
         ASSERT_NE(text, draw.end());
         EXPECT_EQ((*text)["text"], texts.at(node["_gvid"].get<std::size_t>()));
     }
@@ -211,7 +212,8 @@ TEST(MotionTableDot, RendersACreaturesTableFromTheSampleArchive) {
     if (!dot_available()) GTEST_SKIP() << "dot (Graphviz) is not installed; nothing to render with";
     // The smallest sample with a creature: one motion table per 125 files.
     const auto files = marrowvale_sample_archive::sample_files({.file_count = 250});
-    const auto creature = std::ranges::find(files, 0x0900'0002u, &marrowvale_test_support::FileSpec::id);
+    const auto creature =
+        std::ranges::find(files, 0x0900'0002u, &marrowvale_test_support::FileSpec::id);
     ASSERT_NE(creature, files.end());
     const MotionTable table = read_table(creature->bytes);
 
@@ -224,7 +226,8 @@ TEST(MotionTableDot, RendersACreaturesTableFromTheSampleArchive) {
     }
     ASSERT_GT(expected_labels.size(), 10u);
     std::vector<std::string> labels;
-    for (const auto& [cluster, from, to, label] : read_rendered(render_with_dot(dot_of(table))).transitions) {
+    const Rendered rendered = read_rendered(render_with_dot(dot_of(table)));
+    for (const auto& [cluster, from, to, label] : rendered.transitions) {
         labels.push_back(label);
     }
     std::ranges::sort(expected_labels);

@@ -12,6 +12,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -230,12 +231,15 @@ TEST(MotionTableJson, WritesOneLinePerRecord) {
   {"style": 2147483709, "substate": 1090519043}
  ],
  "cycles": [
-  {"key": 3997699, "motion": {"bitfield": 0, "flags": 1, "anims": [{"anim_id": 50331649, "start_frame": 0, "end_frame": 24, "fps": 30.0}], "velocity": {"x": 0.0, "y": 1.5, "z": 0.0}, "omega": null}}
+  {"key": 3997699, "motion": {"bitfield": 0, "flags": 1, "anims": [{"anim_id": 50331649, )"
+              R"("start_frame": 0, "end_frame": 24, "fps": 30.0}], )"
+              R"("velocity": {"x": 0.0, "y": 1.5, "z": 0.0}, "omega": null}}
  ],
  "modifiers": [],
  "links": [
   {"key": 3997699, "motions": [
-   {"key": 5, "motion": {"bitfield": 0, "flags": 0, "anims": [], "velocity": null, "omega": null}}
+   {"key": 5, "motion": {"bitfield": 0, "flags": 0, "anims": [], "velocity": null, )"
+              R"("omega": null}}
   ]},
   {"key": 3997701, "motions": []}
  ]
