@@ -15,7 +15,7 @@ namespace marrowvale_tool {
 // left for the transitions that leave it and an ellipse on the right for those that reach it, so
 // the graph has no cycles and only two ranks of nodes. Graphviz lays that out in seconds for
 // thousands of links; with one node per substate, where transitions run both ways, it takes
-// many minutes. Nodes show command names where the vocabulary has them, hex otherwise.
+// minutes. Nodes show command names where the vocabulary has them, hex otherwise.
 void write_motion_table_dot(const marrowvale_dat::file_type::motion_table::MotionTable& table,
                             motion_table_report::LineSink& sink);
 
