@@ -71,8 +71,8 @@ void write_edges(std::uint32_t outer_key, const MotionDataMap& motions, LineSink
     const std::uint32_t source = substate_of_key(outer_key);
     for (const auto& [inner_key, data] : sorted_entries<MotionData>(motions)) {
         if (data->anims.empty()) {
-            sink.line(FMT_COMPILE("  from_{:08X}_{:04X} -> to_{:08X}_{:04X} [label=\"\"];"),
-                      stance, source, stance, destination_of_key(inner_key));
+            sink.line(FMT_COMPILE("  from_{:08X}_{:04X} -> to_{:08X}_{:04X} [label=\"\"];"), stance,
+                      source, stance, destination_of_key(inner_key));
         } else {
             sink.line(FMT_COMPILE("  from_{:08X}_{:04X} -> to_{:08X}_{:04X} [label=\"0x{:08X}\"];"),
                       stance, source, stance, destination_of_key(inner_key),

@@ -55,8 +55,9 @@ struct fmt::formatter<marrowvale_tool::JsonMotion> {
         using marrowvale_tool::JsonFloat;
         using marrowvale_tool::JsonVector;
         const auto& data = json.data;
-        auto out = fmt::format_to(context.out(), FMT_COMPILE("{{\"bitfield\": {}, \"flags\": {}, "
-                                                             "\"anims\": ["),
+        auto out = fmt::format_to(context.out(),
+                                  FMT_COMPILE("{{\"bitfield\": {}, \"flags\": {}, "
+                                              "\"anims\": ["),
                                   data.bitfield, data.flags);
         std::string_view separator;
         for (const auto& anim : data.anims) {

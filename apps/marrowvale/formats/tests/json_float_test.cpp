@@ -73,13 +73,12 @@ TEST(JsonFloat, IsTheShortestDecimalThatReadsBackToTheSameFloat) {
         const std::string text = json_text(value);
         SCOPED_TRACE(text);
         ASSERT_EQ(std::bit_cast<std::uint32_t>(std::strtof(text.c_str(), nullptr)), bits);
-        ASSERT_EQ(std::bit_cast<std::uint32_t>(
-                      static_cast<float>(std::strtod(text.c_str(), nullptr))),
-                  bits);
+        ASSERT_EQ(
+            std::bit_cast<std::uint32_t>(static_cast<float>(std::strtod(text.c_str(), nullptr))),
+            bits);
         const std::size_t digits = significant_digits(text).size();
         if (digits <= 1) continue;
-        const std::string shorter =
-            fmt::format("{:.{}e}", static_cast<double>(value), digits - 2);
+        const std::string shorter = fmt::format("{:.{}e}", static_cast<double>(value), digits - 2);
         ASSERT_NE(std::bit_cast<std::uint32_t>(std::strtof(shorter.c_str(), nullptr)), bits)
             << shorter << " is shorter and reads back the same";
     }

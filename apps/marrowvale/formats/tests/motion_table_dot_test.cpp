@@ -42,7 +42,7 @@ TEST(DotQuoted, EscapesWhatTheParserOrTheLabelWouldReadOtherwise) {
         {"Ready", R"("Ready")"},
         {R"(say "hi")", R"("say \"hi\"")"},
         {R"(back\slash)", R"("back\\slash")"},
-        {R"(\N)", R"("\\N")"},  // would show the node's name
+        {R"(\N)", R"("\\N")"},        // would show the node's name
         {R"(ends\)", R"("ends\\")"},  // would escape the closing quote
         {"two\nlines", R"("two\nlines")"},
         {"tab\there\r", R"("tab?here?")"},
@@ -56,14 +56,14 @@ TEST(NodeTexts, NameSubstatesAndStancesOrShowThemInHex) {
         std::uint32_t substate;
         std::string_view text;
     } substates[] = {
-        {0x0003, "Ready"},         // a posture, 0x41000003
-        {0x4100'0003, "Ready"},    // only the low half counts
-        {0x0005, "WalkForward"},   // 0x45000005
-        {0x0186, "AttackHigh4"},   // a swing, 0x10000186
-        {0x002B, "MagicBlast"},    // 0x4000002B
-        {0x004C, "Cheer"},         // a quick emote, 0x1300004C
-        {0x01A3, "0x01A3"},        // named under no class byte
-        {0x003D, "0x003D"},        // named only as a stance
+        {0x0003, "Ready"},        // a posture, 0x41000003
+        {0x4100'0003, "Ready"},   // only the low half counts
+        {0x0005, "WalkForward"},  // 0x45000005
+        {0x0186, "AttackHigh4"},  // a swing, 0x10000186
+        {0x002B, "MagicBlast"},   // 0x4000002B
+        {0x004C, "Cheer"},        // a quick emote, 0x1300004C
+        {0x01A3, "0x01A3"},       // named under no class byte
+        {0x003D, "0x003D"},       // named only as a stance
         {0x0000, "0x0000"},
     };
     for (const auto& [substate, text] : substates) {
@@ -148,13 +148,15 @@ TEST(MotionTableDot, RendersOneEdgePerLinkRecordLabelledWithItsFirstAnimation) {
     MotionTableBytes bytes;
     bytes.u32(0x0900'0077).u32(0x8000'003D).count(0).map_count(0).map_count(0);
     bytes.count(4);
-    bytes.u32(0x003D'0003).map_count(4)  // NonCombat, from Ready
+    // NonCombat, from Ready.
+    bytes.u32(0x003D'0003)
+        .map_count(4)
         .entry(0x0000'0005, with_anims({{0x0300'0010, 0, 10, 30.0f}}))
         .entry(0x4100'0012, with_anims({{0x0300'0011, 0, 10, 30.0f}}))
         .entry(0x0000'0012, MotionData{})  // the same destination by its low half, no animation
         .entry(0x0000'01A3, with_anims({{0x0300'0012, 0, 1, 1.0f}, {0x0300'0013, 0, 1, 1.0f}}));
     bytes.u32(0x1234'01A3).map_count(1).entry(0x0003, MotionData{});  // an unnamed stance
-    bytes.u32(0x003C'0003).map_count(0);                                // HandCombat, no records
+    bytes.u32(0x003C'0003).map_count(0);                              // HandCombat, no records
     bytes.u32(0x003D'0005).map_count(1).entry(0x0003, with_anims({{0x0300'0014, 0, 1, 1.0f}}));
 
     const Rendered rendered = read_rendered(render_with_dot(dot_of(read_table(bytes.bytes()))));
@@ -169,13 +171,13 @@ TEST(MotionTableDot, RendersOneEdgePerLinkRecordLabelledWithItsFirstAnimation) {
                                     }));
     // A substate that transitions leave and reach is two nodes; a group without records still
     // shows where it starts.
-    EXPECT_EQ(rendered.nodes_by_cluster,
-              (std::map<std::string, std::vector<std::string>>{
-                  {"0x80001234", {"0x01A3", "Ready"}},
-                  {"HandCombat", {"Ready"}},
-                  {"NonCombat", {"0x01A3", "Crouch", "Ready", "Ready", "WalkForward",
-                                 "WalkForward"}},
-              }));
+    EXPECT_EQ(
+        rendered.nodes_by_cluster,
+        (std::map<std::string, std::vector<std::string>>{
+            {"0x80001234", {"0x01A3", "Ready"}},
+            {"HandCombat", {"Ready"}},
+            {"NonCombat", {"0x01A3", "Crouch", "Ready", "Ready", "WalkForward", "WalkForward"}},
+        }));
 }
 
 TEST(MotionTableDot, RendersATableWithoutLinks) {

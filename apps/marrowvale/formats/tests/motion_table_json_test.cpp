@@ -128,8 +128,8 @@ void expect_motions(const Json& list, const MotionDataMap& expected) {
 // Reads the text back with a JSON library and compares it with the table field by field.
 void expect_json_matches(const std::string& text, const MotionTable& table) {
     const Json json = Json::parse(text);
-    ASSERT_EQ(field_names(json), (Names{"id", "default_style", "style_defaults", "cycles",
-                                         "modifiers", "links"}));
+    ASSERT_EQ(field_names(json),
+              (Names{"id", "default_style", "style_defaults", "cycles", "modifiers", "links"}));
     expect_integer(json["id"], table.id);
     expect_integer(json["default_style"], table.default_style);
 
@@ -198,7 +198,8 @@ std::vector<std::uint8_t> every_kind_of_value() {
         .entry(0x003C'000D, record({{7, 1, 2, 30.0f}}, Vector3{1, 2, 3}, Vector3{4, 5, 6}, 1));
     bytes.map_count(1).entry(0x003D'004C, record({{0x0300'0002, 0, 10, 1e-5f}}));
     bytes.count(3);
-    bytes.u32(0x003D'0005).map_count(2)
+    bytes.u32(0x003D'0005)
+        .map_count(2)
         .entry(0x4100'0003, record({{0x0300'0003, 0, 4, 30.0f}}))
         .entry(0x0000'0003, record({}));
     bytes.u32(0x003C'0003).map_count(0);
