@@ -1,0 +1,53 @@
+#pragma once
+
+#include <marrowvale_dat/archive_file.hpp>
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <span>
+
+namespace marrowvale_dat::detail {
+
+// Blocks of at most this many bytes are small: a chain of them is read from the mapping, or on
+// the positional path through a read-ahead window, rather than with one system call per block.
+inline constexpr std::uint32_t SMALL_BLOCK_SIZE = 512;
+
+inline bool is_small_block(std::uint32_t block_size) {
+    return block_size >= 4 && block_size <= SMALL_BLOCK_SIZE;
+}
+
+// Reads the blocks of one chain. On the positional path, small blocks come out of a window of the
+// file read ahead, so that a chain of them laid one after the other costs one system call per
+// window instead of one per block; what the reads deliver, and how they fail, is the same either
+// way. Lives for one chain, on one thread.
+class BlockReader {
+public:
+    BlockReader(const ArchiveFile& file, ReadPath via, std::uint32_t block_size)
+        : file_(file),
+          via_(via),
+          reads_ahead_(is_small_block(block_size) && file.path_for(via) == ReadPath::Positional) {}
+
+    // The next-block word at `block`, and data.size() bytes of data from block + 4 (32-bit).
+    std::expected<std::uint32_t, error::IoError> read_block(std::uint32_t block,
+                                                            std::span<std::uint8_t> data);
+    std::expected<void, error::IoError> read_exact_at(std::uint64_t offset,
+                                                      std::span<std::uint8_t> out);
+
+private:
+    static constexpr std::size_t WINDOW_SIZE = 4096;
+
+    bool in_window(std::uint64_t offset, std::size_t size) const {
+        return offset >= window_start_ && offset - window_start_ <= window_filled_ &&
+               size <= window_filled_ - (offset - window_start_);
+    }
+
+    const ArchiveFile& file_;
+    ReadPath via_;
+    bool reads_ahead_;
+    std::uint64_t window_start_ = 0;
+    std::size_t window_filled_ = 0;
+    std::array<std::uint8_t, WINDOW_SIZE> window_;
+};
+
+}  // namespace marrowvale_dat::detail
