@@ -12,9 +12,12 @@ std::expected<std::uint32_t, IoError> BlockReader::read_block(std::uint32_t bloc
     // Data that wraps to the start of the file is not contiguous with its word: read apart.
     if (!reads_ahead_ || data_at < block) return file_.read_block(block, data, via_);
     const std::size_t size = 4 + data.size();
+    const bool straight_on = block == last_block_end_;
+    last_block_end_ = std::uint64_t{block} + size;
     if (!in_window(block, size)) {
         window_filled_ = 0;
-        auto got = file_.read_ahead_at(block, window_, size, via_);
+        const std::span<std::uint8_t> ahead(window_.data(), straight_on ? WINDOW_SIZE : size);
+        auto got = file_.read_ahead_at(block, ahead, size, via_);
         if (!got) return std::unexpected(std::move(got.error()));
         window_start_ = block;
         window_filled_ = *got;

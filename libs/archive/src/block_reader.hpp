@@ -19,8 +19,10 @@ inline bool is_small_block(std::uint32_t block_size) {
 
 // Reads the blocks of one chain. On the positional path, small blocks come out of a window of the
 // file read ahead, so that a chain of them laid one after the other costs one system call per
-// window instead of one per block; what the reads deliver, and how they fail, is the same either
-// way. Lives for one chain, on one thread.
+// window instead of one per block. The window is read ahead only once the chain has gone on
+// straight from one block to the block right after it: a chain whose blocks lie scattered reads
+// each block alone, as it would without a window. What the reads deliver, and how they fail, is
+// the same either way. Lives for one chain, on one thread.
 class BlockReader {
 public:
     BlockReader(const ArchiveFile& file, ReadPath via, std::uint32_t block_size)
@@ -45,6 +47,7 @@ private:
     const ArchiveFile& file_;
     ReadPath via_;
     bool reads_ahead_;
+    std::uint64_t last_block_end_ = UINT64_MAX;  // where the block read last ends
     std::uint64_t window_start_ = 0;
     std::size_t window_filled_ = 0;
     std::array<std::uint8_t, WINDOW_SIZE> window_;
