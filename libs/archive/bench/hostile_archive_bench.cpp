@@ -110,19 +110,21 @@ constexpr std::uint32_t KIB = 1024;
 constexpr std::uint32_t MIB = 1024 * KIB;
 
 std::string size_name(std::uint32_t length) {
-    return length >= MIB ? std::to_string(length / MIB) + "MiB" : std::to_string(length / KIB) + "KiB";
+    return length >= MIB ? std::to_string(length / MIB) + "MiB"
+                         : std::to_string(length / KIB) + "KiB";
 }
+
+constexpr std::pair<const char*, ReadPath> READ_PATHS[] = {{"mapped", ReadPath::Mapped},
+                                                          {"positional", ReadPath::Positional}};
 
 const bool registered = [] {
     for (const char* kind : {"self_looping_root", "nodes_sharing_one_chain",
                              "root_through_shuffled_chain"}) {
         for (const std::uint32_t length : {256 * KIB, 1 * MIB, 64 * MIB}) {
-            for (const auto& [path_name, read_path] :
-                 {std::pair{"mapped", ReadPath::Mapped}, std::pair{"positional", ReadPath::Positional}}) {
-                benchmark::RegisterBenchmark(
-                    ("hostile_open/" + std::string(kind) + "/" + size_name(length) + "/" + path_name)
-                        .c_str(),
-                    open_hostile, kind, length, read_path)
+            for (const auto& [path_name, read_path] : READ_PATHS) {
+                const std::string name = "hostile_open/" + std::string(kind) + "/" +
+                                         size_name(length) + "/" + path_name;
+                benchmark::RegisterBenchmark(name.c_str(), open_hostile, kind, length, read_path)
                     ->UseRealTime()
                     ->Unit(benchmark::kMillisecond);
             }

@@ -12,7 +12,8 @@ std::uint64_t BlockBudget::take_up_to(std::uint64_t wanted) {
     do {
         taken = std::min(current, wanted);
         if (taken == 0) return 0;
-    } while (!remaining_.compare_exchange_weak(current, current - taken, std::memory_order_relaxed));
+    } while (!remaining_.compare_exchange_weak(current, current - taken,
+                                               std::memory_order_relaxed));
     return taken;
 }
 

@@ -62,6 +62,11 @@ public:
     }
     // The file's length when it was opened (0 for what has none, such as a directory).
     std::uint64_t length() const { return length_; }
+    // The whole file as mapped; empty when it is read positionally.
+    std::span<const std::uint8_t> mapping() const {
+        return mapped_ != nullptr ? std::span<const std::uint8_t>(mapped_, length_)
+                                  : std::span<const std::uint8_t>();
+    }
 
     // Reads go through the mapping when there is one, unless `via` asks for a system call.
     std::expected<void, error::IoError> read_exact_at(std::uint64_t offset,

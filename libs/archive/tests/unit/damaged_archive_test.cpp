@@ -102,7 +102,8 @@ Outcome open_and_fetch(const std::filesystem::path& path) {
 // The most an open and one fetch may read: the walk's one budget (the blocks the archive holds
 // and one per node it can hold) and the fetch's chain (the blocks the archive holds).
 std::uint64_t most_blocks_read(const SparseArchive& archive) {
-    const std::uint64_t blocks = archive.length / std::max<std::uint32_t>(archive.block_size, 1) + 1;
+    const std::uint64_t blocks =
+        archive.length / std::max<std::uint32_t>(archive.block_size, 1) + 1;
     return 2 * blocks + archive.length / NODE_SIZE + 1;
 }
 

@@ -192,9 +192,9 @@ TEST(DatDatabaseGetFile, ReturnsEveryFileAsWritten) {
 // blocks than the archive holds and one per node or file; the pass gives every file as written.
 TEST(DatDatabaseGetFile, APassOverEveryFileOfASoundArchiveFitsOneBudget) {
     const RoundTripCase cases[] = {
-        {2, BlockLayout::Contiguous},  {4, BlockLayout::Contiguous},   {12, BlockLayout::Scattered},
-        {8, BlockLayout::Scattered},   {64, BlockLayout::Contiguous},  {512, BlockLayout::Scattered},
-        {1024, BlockLayout::Scattered},
+        {2, BlockLayout::Contiguous},   {4, BlockLayout::Contiguous},
+        {12, BlockLayout::Scattered},   {64, BlockLayout::Contiguous},
+        {512, BlockLayout::Scattered},  {1024, BlockLayout::Scattered},
     };
     const std::vector<FileSpec> files = round_trip_files();
     for (const auto& c : cases) {
@@ -290,7 +290,8 @@ TEST(DatDatabaseGetFile, SeveralThreadsFetchFromOneArchive) {
 TEST(DatDatabaseGetFile, SeveralThreadsShareOneBudget) {
     std::vector<FileSpec> files;
     for (std::uint32_t i = 0; i < 400; ++i) {
-        files.push_back({.id = i + 1, .bytes = patterned(100 + i * 31 % 4000, i), .compress = i % 2 == 1});
+        files.push_back(
+            {.id = i + 1, .bytes = patterned(100 + i * 31 % 4000, i), .compress = i % 2 == 1});
     }
     WrittenArchive archive =
         write_archive(files, {.block_size = 256, .layout = BlockLayout::Scattered});

@@ -32,7 +32,8 @@ WrittenArchive blank(std::uint32_t length) {
 
 // A node in one block at `offset`, with these entries and one branch per child.
 void put_node(WrittenArchive& archive, std::uint32_t offset,
-              const std::vector<DatFileEntry>& entries, const std::vector<std::uint32_t>& children) {
+              const std::vector<DatFileEntry>& entries,
+              const std::vector<std::uint32_t>& children) {
     const std::uint32_t data = offset + 4;
     archive.patch_u32(offset, 0);
     for (std::uint32_t j = 0; j < children.size(); ++j) {

@@ -22,8 +22,8 @@ WrittenArchive self_looping_root(std::uint32_t length);
 WrittenArchive nodes_sharing_one_chain(std::uint32_t length);
 
 // The directory's entries (up to 63 x 61, the more the longer the archive) start their chains at
-// successive blocks of one long chain, which ends in SHARED_FILE_DATA_SIZE bytes of data: the files open
-// at once, and fetching each reads the chain again.
+// successive blocks of one long chain, which ends in SHARED_FILE_DATA_SIZE bytes of data: the
+// archive opens at once, and fetching each file reads the chain again.
 inline constexpr std::uint32_t SHARED_FILE_DATA_SIZE = 16;
 WrittenArchive files_sharing_one_chain(std::uint32_t length);
 
