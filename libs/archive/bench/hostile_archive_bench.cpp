@@ -2,7 +2,8 @@
 // data; see marrowvale_test_support/hostile_archives.hpp), each opened on both read paths: how
 // long the reader takes to refuse them, or to accept the one that is merely long. Beside them, a
 // pass over every file of an archive whose entries share one long chain, with one budget for the
-// whole pass. Wall-clock time: the figure is the time one open (or pass) takes.
+// whole pass (and, with MARROWVALE_BENCH_SLOW set, each file fetched on its own). CPU time of
+// the thread, system time included: the figure is the time one open (or pass) takes.
 
 #include <marrowvale_dat/dat_database.hpp>
 #include <marrowvale_test_support/hostile_archives.hpp>
@@ -11,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -117,30 +119,34 @@ std::string size_name(std::uint32_t length) {
 constexpr std::pair<const char*, ReadPath> READ_PATHS[] = {{"mapped", ReadPath::Mapped},
                                                           {"positional", ReadPath::Positional}};
 
-const bool registered = [] {
-    for (const char* kind : {"self_looping_root", "nodes_sharing_one_chain",
-                             "root_through_shuffled_chain"}) {
-        for (const std::uint32_t length : {256 * KIB, 1 * MIB, 64 * MIB}) {
-            for (const auto& [path_name, read_path] : READ_PATHS) {
-                const std::string name = "hostile_open/" + std::string(kind) + "/" +
-                                         size_name(length) + "/" + path_name;
-                benchmark::RegisterBenchmark(name.c_str(), open_hostile, kind, length, read_path)
-                    ->UseRealTime()
-                    ->Unit(benchmark::kMillisecond);
-            }
-        }
-    }
-    for (const std::uint32_t length : {256 * KIB, 1 * MIB}) {
-        benchmark::RegisterBenchmark(("hostile_pass/one_by_one/" + size_name(length)).c_str(),
-                                     pass_one_by_one, length)
-            ->UseRealTime()
+void register_open(const std::string& kind, std::uint32_t length) {
+    for (const auto& [path_name, read_path] : READ_PATHS) {
+        const std::string name = "hostile_open/" + kind + "/" + size_name(length) + "/" + path_name;
+        benchmark::RegisterBenchmark(name.c_str(), open_hostile, kind, length, read_path)
             ->Unit(benchmark::kMillisecond);
     }
+}
+
+// The cases that take seconds (the long chain at 64 MiB, every file fetched on its own) only
+// when MARROWVALE_BENCH_SLOW is set: scripts/bench.sh runs every benchmark nine times.
+const bool registered = [] {
+    const bool slow = std::getenv("MARROWVALE_BENCH_SLOW") != nullptr;
+    for (const std::uint32_t length : {1 * MIB, 64 * MIB}) {
+        register_open("self_looping_root", length);
+        register_open("nodes_sharing_one_chain", length);
+        if (length <= MIB || slow) register_open("root_through_shuffled_chain", length);
+    }
+    if (slow) {
+        for (const std::uint32_t length : {256 * KIB, 1 * MIB}) {
+            benchmark::RegisterBenchmark(("hostile_pass/one_by_one/" + size_name(length)).c_str(),
+                                         pass_one_by_one, length)
+                    ->Unit(benchmark::kMillisecond);
+        }
+    }
 #ifdef MARROWVALE_BENCH_HAS_BUDGET
-    for (const std::uint32_t length : {256 * KIB, 1 * MIB, 64 * MIB}) {
+    for (const std::uint32_t length : {1 * MIB, 64 * MIB}) {
         benchmark::RegisterBenchmark(("hostile_pass/one_budget/" + size_name(length)).c_str(),
                                      pass_with_one_budget, length)
-            ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
     }
 #endif

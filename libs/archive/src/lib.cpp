@@ -137,11 +137,12 @@ public:
     ChainAllowance(const ChainAllowance&) = delete;
     ChainAllowance& operator=(const ChainAllowance&) = delete;
 
-    // One block for the chain, taking up to `usable` more when none is held; false when the
+    // One block for the chain, taking up to usable() more when none is held; false when the
     // budget has none left.
-    bool take_one(std::uint64_t usable) {
+    template <class Usable>
+    bool take_one(Usable usable) {
         if (budget_ == nullptr) return true;
-        if (held_ == 0) held_ = budget_->take_up_to(usable);
+        if (held_ == 0) held_ = budget_->take_up_to(usable());
         if (held_ == 0) return false;
         --held_;
         return true;
@@ -321,10 +322,15 @@ std::expected<void, DatError> DatDatabase::gather_chain(std::uint32_t offset,
                 offset, most_blocks)});
         }
         const std::size_t missing = out.size() - written;
-        const std::uint64_t usable = block_data == 0
-                                         ? visited.blocks + 1
-                                         : (missing + std::uint64_t{block_data} - 1) / block_data;
-        if (!allowance.take_one(std::min(usable, most_blocks - visited.blocks))) {
+        // What the rest of the chain can use: the blocks its missing bytes fill, or, where blocks
+        // supply nothing, as many again as it has read.
+        const auto usable = [&] {
+            const std::uint64_t blocks =
+                block_data == 0 ? visited.blocks + 1
+                                : (missing + std::uint64_t{block_data} - 1) / block_data;
+            return std::min(blocks, most_blocks - visited.blocks);
+        };
+        if (!allowance.take_one(usable)) {
             return std::unexpected(budget_exceeded(offset, budget->total(), owner));
         }
         ++visited.blocks;
