@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <optional>
 #include <stdexcept>
 
 namespace marrowvale_dat::testing {
@@ -29,7 +28,6 @@ constexpr std::uint32_t FILE_ID = 0x0A000001;
 std::size_t allocation_ceiling(std::uint64_t archive_length) {
     return (std::size_t{1} << 20) + archive_length / 256;
 }
-constexpr std::uint64_t FOUR_GIB = std::uint64_t{1} << 32;
 
 // An archive file: pieces at their offsets, holes (zeros) between them, so that a file past
 // 4 GiB costs only its pieces on disk.
