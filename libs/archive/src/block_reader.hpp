@@ -60,7 +60,8 @@ public:
 private:
     static constexpr std::size_t WINDOW_SIZE = 4096;
 
-    // Blocks that read() could not copy: read into the window or from the file, or failing there.
+    // Blocks that read_block could not copy: read into the window or from the file, or failing
+    // there.
     std::expected<std::uint32_t, error::IoError> read_block_elsewhere(std::uint32_t block,
                                                                       std::span<std::uint8_t> data);
 
