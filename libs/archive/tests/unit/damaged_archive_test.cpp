@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <stdexcept>
 
 namespace marrowvale_dat::testing {
 namespace {
@@ -55,7 +54,8 @@ struct SparseArchive {
         return out;
     }
 
-    void write_to(const std::filesystem::path& path) const {
+    // False when the file cannot be written.
+    bool write_to(const std::filesystem::path& path) const {
         const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
         bool ok = fd >= 0 && ::ftruncate(fd, static_cast<off_t>(length)) == 0;
         for (const auto& [at, bytes] : pieces) {
@@ -63,7 +63,7 @@ struct SparseArchive {
                            static_cast<ssize_t>(bytes.size());
         }
         if (fd >= 0) ::close(fd);
-        if (!ok) throw std::runtime_error("cannot write the sparse archive " + path.string());
+        return ok;
     }
 };
 
@@ -248,7 +248,7 @@ TEST(DamagedArchives, FailClearlyWithoutOutsizedWork) {
         SCOPED_TRACE(c.label);
         const SparseArchive archive = c.make();
         TempFile file;
-        archive.write_to(file.path());
+        ASSERT_TRUE(archive.write_to(file.path())) << file.path();
         const AllocationProbe probe;
         const Outcome outcome = open_and_fetch(file.path());
         EXPECT_EQ(outcome.variant_and_text.rfind(c.expected, 0), 0u) << outcome.variant_and_text;
