@@ -1,6 +1,7 @@
 // get_file for every id of the large archive from one thread and from two threads sharing one
-// DatDatabase, each thread taking every other id. Wall-clock time: the figure is files per second
-// of the whole pass, so two threads' figure over one thread's is the scaling.
+// DatDatabase, each thread taking every other id; and the same pass with one block budget that
+// the threads share, as a tool's pass over every file takes it. Wall-clock time: the figure is
+// files per second of the whole pass, so two threads' figure over one thread's is the scaling.
 
 #include "bench_archives.hpp"
 
@@ -34,12 +35,14 @@ double thread_cpu_seconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+// Each fetch bounded by its own chain alone when `budget` is null, else by the shared budget.
 Fetched fetch_share(const DatDatabase& database, const std::vector<std::uint32_t>& ids,
-                    std::size_t first, std::size_t step) {
+                    std::size_t first, std::size_t step, marrowvale_dat::BlockBudget* budget) {
     Fetched fetched;
     const double cpu_start = thread_cpu_seconds();
     for (std::size_t i = first; i < ids.size(); i += step) {
-        auto bytes = database.get_file(ids[i]);
+        auto bytes = budget != nullptr ? database.get_file(ids[i], *budget)
+                                       : database.get_file(ids[i]);
         if (!bytes) {
             fetched.ok = false;
             break;
@@ -51,7 +54,7 @@ Fetched fetch_share(const DatDatabase& database, const std::vector<std::uint32_t
     return fetched;
 }
 
-void fetch_all(benchmark::State& state, ReadPath read_path) {
+void fetch_all(benchmark::State& state, ReadPath read_path, bool one_budget) {
     const auto threads = static_cast<std::size_t>(state.range(0));
     const auto& path = large_archive();
     warm_page_cache(path);
@@ -68,11 +71,15 @@ void fetch_all(benchmark::State& state, ReadPath read_path) {
     double worker_cpu_seconds = 0;
     for (auto _ : state) {
         std::vector<Fetched> results(threads);
+        marrowvale_dat::BlockBudget budget = database->whole_pass_budget();
         {
             std::vector<std::jthread> workers;
             for (std::size_t t = 0; t < threads; ++t) {
                 workers.emplace_back(
-                    [&, t] { results[t] = fetch_share(*database, ids, t, threads); });
+                    [&, t] {
+                        results[t] = fetch_share(*database, ids, t, threads,
+                                                 one_budget ? &budget : nullptr);
+                    });
             }
         }
         bytes_per_pass = 0;
@@ -99,13 +106,16 @@ void fetch_all(benchmark::State& state, ReadPath read_path) {
 const bool registered = [] {
     for (const auto& [read_path, name] : {std::pair{ReadPath::Mapped, "mapped"},
                                           std::pair{ReadPath::Positional, "positional"}}) {
-        benchmark::RegisterBenchmark((std::string("fetch_all/") + name).c_str(), fetch_all,
-                                     read_path)
-            ->ArgName("threads")
-            ->Arg(1)
-            ->Arg(2)
-            ->UseRealTime()
-            ->Unit(benchmark::kMillisecond);
+        for (const bool one_budget : {false, true}) {
+            const std::string full_name =
+                std::string("fetch_all/") + name + (one_budget ? "_one_budget" : "");
+            benchmark::RegisterBenchmark(full_name.c_str(), fetch_all, read_path, one_budget)
+                ->ArgName("threads")
+                ->Arg(1)
+                ->Arg(2)
+                ->UseRealTime()
+                ->Unit(benchmark::kMillisecond);
+        }
     }
     return true;
 }();

@@ -1,16 +1,23 @@
-// Any bytes as an archive file, opened on every read path, then every file of its index fetched.
-// The paths differ only in how bytes reach the reader, so they must agree on everything: the
-// header, the index, and each fetch's bytes or error.
+// Any bytes as an archive file, opened on every read path, then every file of its index fetched
+// in one pass with one budget of blocks. The paths differ only in how bytes reach the reader, so
+// they must agree on everything: the header, the index, and each fetch's bytes or error. Work
+// must stay in proportion to the input: opening reads no more blocks than the input holds plus
+// one per node it can hold, and the pass no more than its budget, which is no more than the
+// input holds plus one per file. A small input that makes the reader work out of proportion
+// fails here, where a time-out would never fire.
 
 #include "fuzz_failure.hpp"
 #include "memory_file.hpp"
 
+#include <marrowvale_dat/block_budget.hpp>
 #include <marrowvale_dat/dat_database.hpp>
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <expected>
 #include <span>
 #include <string>
@@ -18,10 +25,25 @@
 
 namespace {
 
+using marrowvale_dat::BlockBudget;
 using marrowvale_dat::DatDatabase;
 using marrowvale_dat::DatError;
 using marrowvale_dat::ReadPath;
+using marrowvale_dat::blocks_read_on_this_thread;
 using marrowvale_fuzz::fail;
+
+constexpr std::size_t BLOCK_SIZE_POSITION = 324;
+constexpr std::uint64_t NODE_SIZE = 1716;
+
+// The blocks an input of this length holds, with the block size its header names (1 when it has
+// none): more than any set of disjoint chains can visit.
+std::uint64_t blocks_held(std::span<const std::uint8_t> input) {
+    std::uint32_t block_size = 0;
+    if (input.size() >= BLOCK_SIZE_POSITION + 4) {
+        std::memcpy(&block_size, input.data() + BLOCK_SIZE_POSITION, 4);
+    }
+    return input.size() / std::max<std::uint32_t>(block_size, 1) + 1;
+}
 
 // A fetch or an open, reduced to what must match: the value, or the error's debug form.
 template <class T>
@@ -34,31 +56,77 @@ std::string describe(const std::expected<std::vector<std::uint8_t>, std::string>
     return fetched ? fmt::format("{} bytes", fetched->size()) : fetched.error();
 }
 
-void compare_fetches(const DatDatabase& mapped, const DatDatabase& positional) {
+// Opens the input on one path, failing the run when opening reads more blocks than it may.
+std::expected<DatDatabase, DatError> open_within_bound(const marrowvale_fuzz::MemoryFile& file,
+                                                       std::span<const std::uint8_t> input,
+                                                       ReadPath read_path) {
+    const std::uint64_t before = blocks_read_on_this_thread();
+    auto opened = DatDatabase::open(file.path(), {.read_path = read_path});
+    const std::uint64_t read = blocks_read_on_this_thread() - before;
+    const std::uint64_t bound = blocks_held(input) + input.size() / NODE_SIZE + 1;
+    if (read > bound) {
+        fail(fmt::format("opening read {} blocks, more than the {} an input of {} bytes allows",
+                         read, bound, input.size()));
+    }
+    return opened;
+}
+
+void compare_fetches(const DatDatabase& mapped, const DatDatabase& positional,
+                     std::span<const std::uint8_t> input) {
+    BlockBudget mapped_budget = mapped.whole_pass_budget();
+    BlockBudget positional_budget = positional.whole_pass_budget();
+    const std::uint64_t most = blocks_held(input) + mapped.files().size();
+    if (mapped_budget.total() != positional_budget.total() || mapped_budget.total() > most) {
+        fail(fmt::format("pass budgets of {} (mapped) and {} (positional) blocks, for at most {}",
+                         mapped_budget.total(), positional_budget.total(), most));
+    }
+    std::uint64_t mapped_blocks = 0;
+    std::uint64_t positional_blocks = 0;
     for (const marrowvale_dat::DatFileEntry& entry : mapped.files()) {
         const marrowvale_dat::DatFileEntry* other = positional.files().find(entry.id);
         if (other == nullptr || !(*other == entry)) {
             fail(fmt::format("entry {:08X} differs between the indexes", entry.id));
         }
-        const auto by_mapping = comparable(mapped.get_file(entry.id));
-        const auto by_reads = comparable(positional.get_file(entry.id));
+        std::uint64_t before = blocks_read_on_this_thread();
+        const auto by_mapping = comparable(mapped.get_file(entry.id, mapped_budget));
+        mapped_blocks += blocks_read_on_this_thread() - before;
+        before = blocks_read_on_this_thread();
+        const auto by_reads = comparable(positional.get_file(entry.id, positional_budget));
+        positional_blocks += blocks_read_on_this_thread() - before;
         if (by_mapping != by_reads) {
             fail(fmt::format("file {:08X}: mapped gave {}, positional gave {}", entry.id,
                              describe(by_mapping), describe(by_reads)));
+        }
+        if (mapped_budget.remaining() != positional_budget.remaining()) {
+            fail(fmt::format("file {:08X}: the paths' budgets differ after it", entry.id));
         }
         if (by_mapping && !entry.is_compressed() && by_mapping->size() != entry.size) {
             fail(fmt::format("stored file {:08X} of size {} came back with {} bytes", entry.id,
                              entry.size, by_mapping->size()));
         }
+        // Unless the budget cut the pass short here, the fetch is what a fetch on its own gives;
+        // reading it again then costs no more blocks than it just did.
+        if (mapped_budget.remaining() > 0) {
+            const auto alone = comparable(mapped.get_file(entry.id));
+            if (alone != by_mapping) {
+                fail(fmt::format("file {:08X}: alone gave {}, in the pass {}", entry.id,
+                                 describe(alone), describe(by_mapping)));
+            }
+        }
+    }
+    if (mapped_blocks > mapped_budget.total() || positional_blocks > positional_budget.total()) {
+        fail(fmt::format("the pass read {} (mapped) and {} (positional) blocks on a budget of {}",
+                         mapped_blocks, positional_blocks, mapped_budget.total()));
     }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const marrowvale_fuzz::MemoryFile file(std::span<const std::uint8_t>(data, size));
-    auto mapped = DatDatabase::open(file.path(), {.read_path = ReadPath::Mapped});
-    auto positional = DatDatabase::open(file.path(), {.read_path = ReadPath::Positional});
+    const std::span<const std::uint8_t> input(data, size);
+    const marrowvale_fuzz::MemoryFile file(input);
+    auto mapped = open_within_bound(file, input, ReadPath::Mapped);
+    auto positional = open_within_bound(file, input, ReadPath::Positional);
 
     if (!mapped || !positional) {
         const std::string mapped_error =
@@ -83,6 +151,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fail(fmt::format("the indexes differ: {} entries mapped, {} positional",
                          mapped->files().size(), positional->files().size()));
     }
-    compare_fetches(*mapped, *positional);
+    compare_fetches(*mapped, *positional, input);
     return 0;
 }

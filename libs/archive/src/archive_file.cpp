@@ -6,6 +6,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -41,10 +42,11 @@ std::uint64_t length_of(int fd, const struct stat& status) {
 // Offsets past what off_t can address read as the end of the file.
 constexpr std::uint64_t MAX_OFFSET = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
 
-std::expected<std::size_t, IoError> pread_up_to(int fd, std::uint64_t offset,
-                                                std::span<std::uint8_t> out) {
+// Reads until `least` bytes are in or the file ends, asking for all of `out` each time.
+std::expected<std::size_t, IoError> pread_at_least(int fd, std::uint64_t offset,
+                                                   std::span<std::uint8_t> out, std::size_t least) {
     std::size_t done = 0;
-    while (done < out.size()) {
+    while (done < least) {
         const std::uint64_t at = offset + done;
         if (at > MAX_OFFSET) break;
         const ssize_t got = ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(at));
@@ -56,6 +58,11 @@ std::expected<std::size_t, IoError> pread_up_to(int fd, std::uint64_t offset,
         done += static_cast<std::size_t>(got);
     }
     return done;
+}
+
+std::expected<std::size_t, IoError> pread_up_to(int fd, std::uint64_t offset,
+                                                std::span<std::uint8_t> out) {
+    return pread_at_least(fd, offset, out, out.size());
 }
 
 // Reads the whole of both buffers, one after the other from `offset`, continuing short reads.
@@ -91,9 +98,15 @@ std::expected<void, IoError> preadv_exact(int fd, std::uint64_t offset, std::spa
 
 std::expected<ArchiveFile, IoError> ArchiveFile::open(const std::filesystem::path& path,
                                                       ReadPath preferred) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // Without O_NONBLOCK, opening a FIFO waits for a writer, maybe for ever. Reads then go back to
+    // blocking, as they always were: a regular file never waits either way.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return std::unexpected(IoError::from_errno(errno));
     FileHandle file(fd);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        return std::unexpected(IoError::from_errno(errno));
+    }
 
     struct stat status {};
     if (::fstat(fd, &status) != 0) return std::unexpected(IoError::from_errno(errno));
@@ -134,6 +147,23 @@ std::expected<std::size_t, IoError> ArchiveFile::read_up_to_at(std::uint64_t off
     const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), length_ - offset));
     std::memcpy(out.data(), mapped_ + offset, count);
     return count;
+}
+
+std::expected<std::size_t, IoError> ArchiveFile::read_ahead_at(std::uint64_t offset,
+                                                               std::span<std::uint8_t> out,
+                                                               std::size_t least,
+                                                               ReadPath via) const {
+    std::size_t got = 0;
+    if (!maps(via)) {
+        auto read = pread_at_least(file_.fd(), offset, out, least);
+        if (!read) return std::unexpected(std::move(read.error()));
+        got = *read;
+    } else if (offset < length_) {
+        got = static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), length_ - offset));
+        std::memcpy(out.data(), mapped_ + offset, got);
+    }
+    if (got < least) return std::unexpected(IoError::unexpected_eof());
+    return got;
 }
 
 std::expected<void, IoError> ArchiveFile::read_exact_at(std::uint64_t offset,

@@ -2,6 +2,7 @@
 
 #include <marrowvale_test_support/archive_layout.hpp>
 #include <marrowvale_test_support/archive_writer.hpp>
+#include <marrowvale_test_support/hostile_archives.hpp>
 #include <marrowvale_test_support/lrs_compressor.hpp>
 #include <marrowvale_test_support/motion_table_writer.hpp>
 
@@ -132,6 +133,14 @@ SeedSet archive_seeds() {
     WrittenArchive short_header = write_archive(few_files(), options(64));
     short_header.truncate(390);
     seeds.push_back({"header_cut", short_header.bytes});
+
+    // Work out of proportion, at the largest size a fuzzing run takes: blocks of 4 bytes that
+    // supply no data, in a root that points at itself, and in one long chain that many nodes, or
+    // many files, start into.
+    constexpr std::uint32_t HOSTILE_LENGTH = 16384;
+    seeds.push_back({"self_looping_root", self_looping_root(HOSTILE_LENGTH).bytes});
+    seeds.push_back({"nodes_sharing_one_chain", nodes_sharing_one_chain(HOSTILE_LENGTH).bytes});
+    seeds.push_back({"files_sharing_one_chain", files_sharing_one_chain(HOSTILE_LENGTH).bytes});
     return seeds;
 }
 

@@ -42,8 +42,10 @@ private:
 // reaching the end of the file first fails with "failed to fill whole buffer".
 class ArchiveFile {
 public:
-    // Opens `path` read-only (close-on-exec). Asked for a mapping, falls back to positional reads
-    // when the file cannot be mapped (an empty file, a directory, a device).
+    // Opens `path` read-only (close-on-exec) without waiting: a FIFO opens at once and then fails
+    // on its first read, as a device that cannot be read at an offset does. Asked for a mapping,
+    // falls back to positional reads when the file cannot be mapped (an empty file, a directory, a
+    // device).
     static std::expected<ArchiveFile, error::IoError> open(const std::filesystem::path& path,
                                                            ReadPath preferred);
 
@@ -54,8 +56,17 @@ public:
     ~ArchiveFile();
 
     ReadPath read_path() const { return mapped_ != nullptr ? ReadPath::Mapped : ReadPath::Positional; }
+    // The path a read that asks for `via` takes: the mapping only when there is one.
+    ReadPath path_for(ReadPath via) const {
+        return maps(via) ? ReadPath::Mapped : ReadPath::Positional;
+    }
     // The file's length when it was opened (0 for what has none, such as a directory).
     std::uint64_t length() const { return length_; }
+    // The whole file as mapped; empty when it is read positionally.
+    std::span<const std::uint8_t> mapping() const {
+        return mapped_ != nullptr ? std::span<const std::uint8_t>(mapped_, length_)
+                                  : std::span<const std::uint8_t>();
+    }
 
     // Reads go through the mapping when there is one, unless `via` asks for a system call.
     std::expected<void, error::IoError> read_exact_at(std::uint64_t offset,
@@ -64,6 +75,13 @@ public:
     // Up to out.size() bytes, fewer only where the file ends; the number read.
     std::expected<std::size_t, error::IoError> read_up_to_at(std::uint64_t offset,
                                                              std::span<std::uint8_t> out) const;
+    // At least `least` bytes from `offset` and as many more as fit in `out` and the file holds:
+    // a read ahead of what is needed. The number read. Fails as read_exact_at does when the file
+    // ends before `least`; what lies past `least` never makes it fail.
+    std::expected<std::size_t, error::IoError> read_ahead_at(std::uint64_t offset,
+                                                             std::span<std::uint8_t> out,
+                                                             std::size_t least,
+                                                             ReadPath via = ReadPath::Mapped) const;
     // One block of a chain: its 4-byte next-block word at `block` and then data.size() bytes of
     // its data right after the word, in one read.
     std::expected<std::uint32_t, error::IoError> read_block(std::uint32_t block,

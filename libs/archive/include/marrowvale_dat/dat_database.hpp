@@ -2,6 +2,7 @@
 
 #include <marrowvale_common/field_site.hpp>
 #include <marrowvale_dat/archive_file.hpp>
+#include <marrowvale_dat/block_budget.hpp>
 #include <marrowvale_dat/error.hpp>
 #include <marrowvale_dat/file_index.hpp>
 
@@ -58,9 +59,24 @@ public:
     // The bytes of file `id`, decompressed when its entry says so.
     std::expected<std::vector<std::uint8_t>, DatError> get_file(std::uint32_t id) const;
 
-    // Exactly `size` bytes gathered from the block chain that starts at `offset`.
+    // Exactly `size` bytes gathered from the block chain that starts at `offset`. A chain reads
+    // at most the blocks the archive holds (more is a loop); a chain of 4-byte blocks, which
+    // supply no data, fails where it reaches a block a second time.
     std::expected<std::vector<std::uint8_t>, DatError> read_file_data(std::uint32_t offset,
                                                                       std::uint32_t size) const;
+
+    // A pass over many files (listing, checking or extracting them all) takes its blocks from one
+    // budget, so that entries sharing one long chain cannot make it read that chain again for
+    // each of them. These fail with Corruption when the budget has no block left for the chain;
+    // otherwise they give what the calls above give.
+    std::expected<std::vector<std::uint8_t>, DatError> get_file(std::uint32_t id,
+                                                                BlockBudget& budget) const;
+    std::expected<std::vector<std::uint8_t>, DatError> read_file_data(std::uint32_t offset,
+                                                                      std::uint32_t size,
+                                                                      BlockBudget& budget) const;
+    // Enough to read every indexed file of a sound archive once: the blocks the archive holds and
+    // one more per file, for the part-filled last block of its chain.
+    BlockBudget whole_pass_budget() const;
 
     const DatHeader& header() const { return header_; }
     const FileIndex& files() const { return files_; }
@@ -69,11 +85,22 @@ public:
 private:
     DatDatabase(ArchiveFile file, DatHeader header) : file_(std::move(file)), header_(header) {}
 
+    // Who shares a budget of blocks, which words the error when it runs out.
+    enum class BudgetOf : std::uint8_t { Walk, Pass };
+
     std::expected<void, DatError> read_directory();
     std::expected<void, DatError> read_node(std::uint32_t offset);
-    // Fills `out` from the chain at `offset`: read_file_data without the allocation.
+    std::expected<std::vector<std::uint8_t>, DatError> fetch(std::uint32_t id,
+                                                             BlockBudget* budget) const;
+    std::expected<std::vector<std::uint8_t>, DatError> read_chain(std::uint32_t offset,
+                                                                  std::uint32_t size,
+                                                                  BlockBudget* budget) const;
+    // Fills `out` from the chain at `offset`: read_file_data without the allocation. Takes its
+    // blocks from `budget` too when there is one.
     std::expected<void, DatError> gather_chain(std::uint32_t offset, std::span<std::uint8_t> out,
-                                               ReadPath via) const;
+                                               ReadPath via, BlockBudget* budget,
+                                               BudgetOf owner) const;
+    DatError budget_exceeded(std::uint32_t offset, std::uint64_t total, BudgetOf owner) const;
     std::uint64_t most_chain_blocks() const;
     std::uint64_t most_chain_bytes() const;
 

@@ -1,5 +1,7 @@
 #include "archive_fixture.hpp"
 
+#include <fmt/format.h>
+
 namespace marrowvale_dat::testing {
 namespace {
 
@@ -113,19 +115,28 @@ TEST(BlockChain, ALoopThatNeverCompletesIsRefused) {
     for (const Case c : {Case{4, 700}, Case{64, 4000}}) {
         SCOPED_TRACE(::testing::Message() << "block_size " << c.block_size);
         OneFile written = one_file(patterned(c.size, 5), {.block_size = c.block_size});
+        const std::uint32_t first = written.blocks()[0];
+        std::string expected;
         if (c.block_size == 4) {
-            written.archive.patch_u32(written.blocks()[0], written.blocks()[0]);
+            // Blocks that supply no data: the loop is found where it closes.
+            written.archive.patch_u32(first, first);
+            expected = fmt::format("block chain from offset {} reaches the block at offset {} a "
+                                   "second time, and its blocks supply no data",
+                                   first, first);
         } else {
             // Size beyond what the archive holds by honest blocks, through a loop on block 0.
-            written.archive.set_next_block(written.blocks(), 0, written.blocks()[0]);
+            written.archive.set_next_block(written.blocks(), 0, first);
             DatFileEntry entry = written.file().entry;
             entry.size = written.archive_length() * 3 / 2;
             written.archive.set_node_entry(written.archive.root, 0, entry);
+            expected = fmt::format(
+                "block chain from offset {} visits more than the {} blocks the archive holds",
+                first, written.archive_length() / 64 + 1);
         }
         const DatError failure = fetch_error(written.archive);
         const auto* corruption = failure.get_if<error::Corruption>();
         ASSERT_NE(corruption, nullptr) << error::debug_string(failure);
-        EXPECT_NE(corruption->text.find("visits more than"), std::string::npos);
+        EXPECT_EQ(corruption->text, expected);
     }
 }
 

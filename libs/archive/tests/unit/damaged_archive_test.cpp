@@ -1,14 +1,19 @@
 // A catalogue of damaged inputs: each made by our writer, each with the error it must give (or
 // the output it must still give), and for each the proof that the work stayed in proportion: no
-// allocation far beyond what the input can back.
+// allocation far beyond what the input can back, and no more blocks read than the archive holds.
 
 #include "allocation_probe.hpp"
 #include "archive_fixture.hpp"
 
 #include <marrowvale_dat/file_type/motion_table.hpp>
 #include <marrowvale_dat/utils.hpp>
+#include <marrowvale_test_support/hostile_archives.hpp>
 #include <marrowvale_test_support/motion_table_writer.hpp>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <functional>
 
 namespace marrowvale_dat::testing {
@@ -17,21 +22,87 @@ namespace {
 using namespace marrowvale_test_support;
 
 constexpr std::uint32_t FILE_ID = 0x0A000001;
-// Far more than any input below could back, far less than what a trusting reader would reserve.
-constexpr std::size_t ALLOCATION_CEILING = 1 << 20;
+// Far more than any small input below could back, far less than what a trusting reader would
+// reserve; an archive past 4 GiB may make opening reserve room for its entries in proportion.
+std::size_t allocation_ceiling(std::uint64_t archive_length) {
+    return (std::size_t{1} << 20) + archive_length / 256;
+}
+
+// An archive file: pieces at their offsets, holes (zeros) between them, so that a file past
+// 4 GiB costs only its pieces on disk.
+struct SparseArchive {
+    std::uint64_t length = 0;
+    std::uint32_t block_size = 0;
+    std::vector<std::pair<std::uint64_t, Bytes>> pieces;
+
+    // A whole image made by the writer, with more pieces to come.
+    static SparseArchive from(const WrittenArchive& archive) {
+        return {archive.bytes.size(), archive.header.block_size, {{0, archive.bytes}}};
+    }
+    void add(std::uint64_t offset, Bytes bytes) {
+        length = std::max<std::uint64_t>(length, offset + bytes.size());
+        pieces.emplace_back(offset, std::move(bytes));
+    }
+    // `size` bytes of the file from `offset`, holes read as zeros.
+    Bytes slice(std::uint64_t offset, std::size_t size) const {
+        Bytes out(size, 0);
+        for (const auto& [at, bytes] : pieces) {
+            for (std::size_t i = 0; i < bytes.size(); ++i) {
+                if (at + i >= offset && at + i < offset + size) out[at + i - offset] = bytes[i];
+            }
+        }
+        return out;
+    }
+
+    // False when the file cannot be written.
+    bool write_to(const std::filesystem::path& path) const {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        bool ok = fd >= 0 && ::ftruncate(fd, static_cast<off_t>(length)) == 0;
+        for (const auto& [at, bytes] : pieces) {
+            ok = ok && ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(at)) ==
+                           static_cast<ssize_t>(bytes.size());
+        }
+        if (fd >= 0) ::close(fd);
+        return ok;
+    }
+};
+
+// A block: its next-block word, then its data.
+Bytes word_then(std::uint32_t next_block, const Bytes& data) {
+    Bytes out(4 + data.size());
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(next_block >> (8 * i));
+    std::copy(data.begin(), data.end(), out.begin() + 4);
+    return out;
+}
 
 struct Outcome {
     std::string variant_and_text;  // the debug form of the error, or "ok"
-    std::size_t output_size = 0;
+    Bytes output;
+    std::uint64_t blocks_read = 0;  // by the open and the fetch together
 };
 
 // Opens the archive and fetches FILE_ID (when opening succeeds).
-Outcome open_and_fetch(const WrittenArchive& archive) {
-    const auto opened = open_written(archive);
-    if (!opened) return {error::debug_string(opened.error())};
-    const auto fetched = opened->get_file(FILE_ID);
-    if (!fetched) return {error::debug_string(fetched.error())};
-    return {"ok", fetched->size()};
+Outcome open_and_fetch(const std::filesystem::path& path) {
+    const std::uint64_t blocks_before = blocks_read_on_this_thread();
+    Outcome outcome;
+    const auto opened = DatDatabase::open(path, {.read_path = fixture_read_path()});
+    if (!opened) {
+        outcome.variant_and_text = error::debug_string(opened.error());
+    } else if (auto fetched = opened->get_file(FILE_ID); !fetched) {
+        outcome.variant_and_text = error::debug_string(fetched.error());
+    } else {
+        outcome = {"ok", std::move(*fetched)};
+    }
+    outcome.blocks_read = blocks_read_on_this_thread() - blocks_before;
+    return outcome;
+}
+
+// The most an open and one fetch may read: the walk's one budget (the blocks the archive holds
+// and one per node it can hold) and the fetch's chain (the blocks the archive holds).
+std::uint64_t most_blocks_read(const SparseArchive& archive) {
+    const std::uint64_t blocks =
+        archive.length / std::max<std::uint32_t>(archive.block_size, 1) + 1;
+    return 2 * blocks + archive.length / NODE_SIZE + 1;
 }
 
 WrittenArchive one_file(Bytes content, ArchiveOptions options = {}, FileSpec spec = {}) {
@@ -46,40 +117,50 @@ void set_entry_size(WrittenArchive& archive, std::uint32_t size) {
     archive.set_node_entry(archive.root, 0, entry);
 }
 
+// FILE_ID's chain starts at `offset` (far past the image, in a sparse file) and holds `size` bytes.
+SparseArchive file_at(std::uint32_t offset, std::uint32_t size) {
+    return SparseArchive::from(
+        one_file(patterned(3000, 8), {}, {.entry_offset = offset, .entry_size = size}));
+}
+
 struct ArchiveCase {
     const char* label;
-    std::function<WrittenArchive()> make;
+    std::function<SparseArchive()> make;
     const char* expected;       // the start of the outcome's text
     std::size_t output_size;    // of a fetch that succeeds
+    // What the fetch must give, from the archive's bytes, when the bytes matter.
+    std::function<Bytes(const SparseArchive&)> output{};
 };
 
-TEST(DamagedArchives, FailClearlyWithoutOutsizedAllocations) {
+TEST(DamagedArchives, FailClearlyWithoutOutsizedWork) {
+    constexpr std::uint32_t HOSTILE_LENGTH = 64 * 1024;
     const ArchiveCase cases[] = {
         {"an entry size far beyond the file",
          [] {
              WrittenArchive a = one_file(patterned(3000, 1));
              set_entry_size(a, 0xFFFFFFF0);
-             return a;
+             return SparseArchive::from(a);
          },
          R"(Io(Error { kind: UnexpectedEof, message: "failed to fill whole buffer" }))", 0},
         {"an entry size beyond the file where blocks below 4 bytes wrap their data length",
          [] {
              WrittenArchive a = one_file(patterned(3000, 7), {.block_size = 2});
              set_entry_size(a, 0xF0000000);
-             return a;
+             return SparseArchive::from(a);
          },
          R"(Io(Error { kind: UnexpectedEof, message: "failed to fill whole buffer" }))", 0},
         {"a compressed file declaring 4294967295 bytes in eight",
          [] {
-             return one_file(LrsStreamBuilder().literal('z').backref(1, 17).bytes(0xFFFFFFFF), {},
-                             {.bit_flags = DatFileEntry::COMPRESSED});
+             return SparseArchive::from(
+                 one_file(LrsStreamBuilder().literal('z').backref(1, 17).bytes(0xFFFFFFFF), {},
+                          {.bit_flags = DatFileEntry::COMPRESSED}));
          },
          "ok", 18},
         {"a chain looping through blocks of 4 bytes",
          [] {
              WrittenArchive a = one_file(patterned(700, 2), {.block_size = 4});
              a.patch_u32(a.files.front().blocks[0], a.files.front().blocks[0]);
-             return a;
+             return SparseArchive::from(a);
          },
          "Corruption(\"block chain from offset", 0},
         {"a chain looping with a size it cannot complete",
@@ -87,21 +168,21 @@ TEST(DamagedArchives, FailClearlyWithoutOutsizedAllocations) {
              WrittenArchive a = one_file(patterned(4000, 3), {.block_size = 64});
              a.set_next_block(a.files.front().blocks, 0, a.files.front().blocks[0]);
              set_entry_size(a, static_cast<std::uint32_t>(a.bytes.size() * 3 / 2));
-             return a;
+             return SparseArchive::from(a);
          },
          "Corruption(\"block chain from offset", 0},
         {"a next-block word past the end",
          [] {
              WrittenArchive a = one_file(patterned(3000, 4));
              a.set_next_block(a.files.front().blocks, 0, 0x7FFFFFF0);
-             return a;
+             return SparseArchive::from(a);
          },
          R"(Io(Error { kind: UnexpectedEof, message: "failed to fill whole buffer" }))", 0},
         {"a node announcing 62 entries",
          [] {
              WrittenArchive a = one_file(patterned(10, 5));
              a.set_node_count(a.root, 62);
-             return a;
+             return SparseArchive::from(a);
          },
          "BinRead(ReadError { cause: Error { kind: UnexpectedEof, message: \"failed to fill whole "
          "buffer\" }, context: [\"While parsing field 'bit_flags' in DatFileEntry",
@@ -111,7 +192,7 @@ TEST(DamagedArchives, FailClearlyWithoutOutsizedAllocations) {
              ArchiveWriter w;
              const NodeRef root = w.add_node({.entries = {w.add_file({.id = FILE_ID})}});
              w.node(root).branches[0] = root;
-             return w.write();
+             return SparseArchive::from(w.write());
          },
          "Corruption(\"directory node at offset", 0},
         {"a root offset past the end of the file",
@@ -120,19 +201,96 @@ TEST(DamagedArchives, FailClearlyWithoutOutsizedAllocations) {
              DatHeader header = a.header;
              header.root_offset = 0xFFFFFF00;
              a.set_header(header);
-             return a;
+             return SparseArchive::from(a);
          },
          R"(Io(Error { kind: UnexpectedEof, message: "failed to fill whole buffer" }))", 0},
+        // Blocks of 4 bytes supply no data: only the block whose next-block word is 0 does.
+        {"a root whose block of 4 bytes points at itself",
+         [] { return SparseArchive::from(self_looping_root(HOSTILE_LENGTH)); },
+         "Corruption(\"block chain from offset 400 reaches the block at offset 400 a second time, "
+         "and its blocks supply no data\")",
+         0},
+        {"many nodes starting into one long chain of blocks of 4 bytes",
+         [] { return SparseArchive::from(nodes_sharing_one_chain(HOSTILE_LENGTH)); },
+         "Corruption(\"directory walk reads more than the 16424 blocks an archive of 65536 bytes "
+         "can hold, at the node at offset 17604\")",
+         0},
+        // Past 4 GiB: the block's data starts at block + 4 in 32-bit arithmetic, and everything
+        // after that position is 64-bit.
+        {"a last block whose rest runs on past 4 GiB",
+         [] {
+             constexpr std::uint32_t block = 0xFFFFFF00;
+             SparseArchive a = file_at(block, 3000);
+             a.add(block, word_then(0, patterned(3000, 9)));
+             return a;
+         },
+         "ok", 3000, [](const SparseArchive&) { return patterned(3000, 9); }},
+        {"a block whose data runs across 4 GiB to a next block below it",
+         [] {
+             constexpr std::uint32_t first = 0xFFFFFE00;
+             constexpr std::uint32_t second = 0xFFFFF000;
+             const Bytes content = patterned(2000, 10);
+             SparseArchive a = file_at(first, 2000);
+             a.add(first, word_then(second, {content.begin(), content.begin() + 1020}));
+             a.add(second, word_then(0, {content.begin() + 1020, content.end()}));
+             return a;
+         },
+         "ok", 2000, [](const SparseArchive&) { return patterned(2000, 10); }},
+        {"a block whose data position wraps past 4 GiB to the start of the file",
+         [] {
+             SparseArchive a = file_at(0xFFFFFFFE, 3000);
+             a.add(0xFFFFFFFE, word_then(0, {}));
+             return a;
+         },
+         "ok", 3000, [](const SparseArchive& a) { return a.slice(2, 3000); }},
     };
     for (const ArchiveCase& c : cases) {
         SCOPED_TRACE(c.label);
-        const WrittenArchive archive = c.make();
+        const SparseArchive archive = c.make();
+        TempFile file;
+        ASSERT_TRUE(archive.write_to(file.path())) << file.path();
         const AllocationProbe probe;
-        const Outcome outcome = open_and_fetch(archive);
+        const Outcome outcome = open_and_fetch(file.path());
         EXPECT_EQ(outcome.variant_and_text.rfind(c.expected, 0), 0u) << outcome.variant_and_text;
-        EXPECT_EQ(outcome.output_size, c.output_size);
-        EXPECT_LT(probe.largest_request(), ALLOCATION_CEILING);
+        EXPECT_EQ(outcome.output.size(), c.output_size);
+        if (c.output) {
+            EXPECT_EQ(outcome.output, c.output(archive));
+        }
+        EXPECT_LT(probe.largest_request(), allocation_ceiling(archive.length));
+        EXPECT_LE(outcome.blocks_read, most_blocks_read(archive));
     }
+}
+
+// Entries that all start into one long chain: a pass over every file with one budget reads the
+// chain about once, where fetching each on its own would read it again for every entry.
+TEST(DamagedArchives, APassOverEveryFileKeepsToOneBudget) {
+    const WrittenArchive archive = files_sharing_one_chain(64 * 1024);
+    const auto opened = open_written(archive);
+    ASSERT_TRUE(opened.has_value()) << failure_of(opened);
+    const std::uint32_t files = static_cast<std::uint32_t>(opened->files().size());
+    ASSERT_EQ(files, 549u);
+
+    BlockBudget budget = opened->whole_pass_budget();
+    EXPECT_EQ(budget.total(), 65536 / 4 + 1 + files);
+    std::uint64_t blocks_read = 0;
+    std::vector<std::string> outcomes;
+    for (std::uint32_t id = 1; id <= files; ++id) {
+        const std::uint64_t blocks_before = blocks_read_on_this_thread();
+        const auto fetched = opened->get_file(id, budget);
+        blocks_read += blocks_read_on_this_thread() - blocks_before;
+        outcomes.push_back(fetched ? "ok" : error::debug_string(fetched.error()));
+        if (fetched) {
+            EXPECT_EQ(*fetched, opened->get_file(id));
+        }
+    }
+    EXPECT_LE(blocks_read, budget.total());
+    // The first file reads the whole chain; the second runs out of blocks half way through it,
+    // and the rest fail at once.
+    EXPECT_EQ(outcomes[0], "ok");
+    EXPECT_EQ(outcomes[1], "Corruption(\"block chain from offset 15884 runs past the 16934 blocks "
+                           "this pass may read\")");
+    EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(), "ok"), 1);
+    EXPECT_EQ(budget.remaining(), 0u);
 }
 
 // Counts of 4294967295 over a handful of bytes: the reader stops at the end of the data, and no

@@ -2,7 +2,14 @@
 
 #include <marrowvale_dat/file_type/motion_table.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <thread>
 
 namespace marrowvale_dat::testing {
@@ -116,10 +123,45 @@ TEST(DatDatabaseOpen, ADirectoryFailsOnItsFirstRead) {
     EXPECT_EQ(failure->error.cause.kind, IoErrorKind::IsADirectory);
 }
 
+// Opening never waits: a FIFO without a writer opens at once and fails on its first read, as any
+// file that cannot be read at an offset does. Should opening wait after all, the watchdog becomes
+// the FIFO's writer, which releases it, so that the test fails instead of hanging the suite.
+TEST(DatDatabaseOpen, AFifoFailsOnItsFirstReadWithoutWaitingForAWriter) {
+    TempDir directory;
+    const std::filesystem::path fifo = directory.file("portal.dat");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto opening = std::async(std::launch::async, [&] {
+        return DatDatabase::open(fifo, {.read_path = fixture_read_path()});
+    });
+    if (opening.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+        opening.wait();
+        if (writer >= 0) ::close(writer);
+        FAIL() << "opening a FIFO waited for a writer";
+    }
+    const auto opened = opening.get();
+    ASSERT_FALSE(opened.has_value());
+    const auto* failure = opened.error().get_if<BinRead>();
+    ASSERT_NE(failure, nullptr) << failure_of(opened);
+    EXPECT_EQ(failure->error.cause, error::IoError::from_errno(ESPIPE));
+    ASSERT_EQ(failure->error.frames.size(), 1u);
+    EXPECT_EQ(failure->error.frames[0].message, "While parsing field 'magic' in DatHeader");
+}
+
 struct RoundTripCase {
     std::uint32_t block_size;
     BlockLayout layout;
 };
+
+std::vector<FileSpec> round_trip_files() {
+    std::vector<FileSpec> files;
+    for (std::uint32_t i = 0; i < 300; ++i) {
+        Bytes content = patterned((i * 97) % 5000, i);
+        if (i % 3 == 0) content.insert(content.end(), content.begin(), content.end());  // repeats
+        files.push_back({.id = 0x01000000 + i * 13, .bytes = content, .compress = i % 2 == 0});
+    }
+    return files;
+}
 
 // Every file of a multi-level archive comes back as it went in, over block sizes and layouts.
 TEST(DatDatabaseGetFile, ReturnsEveryFileAsWritten) {
@@ -129,12 +171,7 @@ TEST(DatDatabaseGetFile, ReturnsEveryFileAsWritten) {
         {1024, BlockLayout::Contiguous},  {1024, BlockLayout::Scattered},
         {4096, BlockLayout::Scattered},
     };
-    std::vector<FileSpec> files;
-    for (std::uint32_t i = 0; i < 300; ++i) {
-        Bytes content = patterned((i * 97) % 5000, i);
-        if (i % 3 == 0) content.insert(content.end(), content.begin(), content.end());  // repeats
-        files.push_back({.id = 0x01000000 + i * 13, .bytes = content, .compress = i % 2 == 0});
-    }
+    const std::vector<FileSpec> files = round_trip_files();
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "block_size " << c.block_size);
         const WrittenArchive archive =
@@ -148,6 +185,40 @@ TEST(DatDatabaseGetFile, ReturnsEveryFileAsWritten) {
             ASSERT_TRUE(fetched.has_value()) << failure_of(fetched);
             EXPECT_EQ(*fetched, file.bytes) << "file " << file.id;
         }
+    }
+}
+
+// Opening a sound archive, and then a pass over all its files with one budget, read no more
+// blocks than the archive holds and one per node or file; the pass gives every file as written.
+TEST(DatDatabaseGetFile, APassOverEveryFileOfASoundArchiveFitsOneBudget) {
+    const RoundTripCase cases[] = {
+        {2, BlockLayout::Contiguous},   {4, BlockLayout::Contiguous},
+        {12, BlockLayout::Scattered},   {64, BlockLayout::Contiguous},
+        {512, BlockLayout::Scattered},  {1024, BlockLayout::Scattered},
+    };
+    const std::vector<FileSpec> files = round_trip_files();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "block_size " << c.block_size);
+        const WrittenArchive archive =
+            write_archive(files, {.block_size = c.block_size, .layout = c.layout,
+                                  .tree = {.leaf_entries = 7, .inner_entries = 3}});
+        const std::uint64_t archive_blocks = archive.bytes.size() / c.block_size + 1;
+        const std::uint64_t before_open = blocks_read_on_this_thread();
+        const auto opened = open_written(archive);
+        ASSERT_TRUE(opened.has_value()) << failure_of(opened);
+        EXPECT_LE(blocks_read_on_this_thread() - before_open,
+                  archive_blocks + archive.nodes.size());
+
+        BlockBudget budget = opened->whole_pass_budget();
+        EXPECT_EQ(budget.total(), archive_blocks + files.size());
+        const std::uint64_t before_pass = blocks_read_on_this_thread();
+        for (const FileSpec& file : files) {
+            const auto fetched = opened->get_file(file.id, budget);
+            ASSERT_TRUE(fetched.has_value()) << failure_of(fetched);
+            EXPECT_EQ(*fetched, file.bytes) << "file " << file.id;
+        }
+        const std::uint64_t read = blocks_read_on_this_thread() - before_pass;
+        EXPECT_EQ(budget.remaining(), budget.total() - read);
     }
 }
 
@@ -211,6 +282,53 @@ TEST(DatDatabaseGetFile, SeveralThreadsFetchFromOneArchive) {
     }
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(mismatches, std::vector<std::size_t>(4, 0));
+}
+
+// One pass over every file, the threads taking turns through the ids and one budget between them:
+// each block read is paid for once, and what a thread takes for a chain and does not read goes
+// back.
+TEST(DatDatabaseGetFile, SeveralThreadsShareOneBudget) {
+    std::vector<FileSpec> files;
+    for (std::uint32_t i = 0; i < 400; ++i) {
+        files.push_back(
+            {.id = i + 1, .bytes = patterned(100 + i * 31 % 4000, i), .compress = i % 2 == 1});
+    }
+    WrittenArchive archive =
+        write_archive(files, {.block_size = 256, .layout = BlockLayout::Scattered});
+    // Some chains end early in a block whose rest is contiguous, so they read less than they take.
+    for (std::size_t i = 0; i < archive.files.size(); i += 3) {
+        const WrittenFile& file = archive.files[i];
+        if (file.blocks.size() > 1) {
+            archive.set_next_block(file.blocks, 0, 0);
+            files[i].bytes.clear();
+        }
+    }
+    const auto opened = open_written(archive);
+    ASSERT_TRUE(opened.has_value()) << failure_of(opened);
+    const DatDatabase& shared = *opened;
+    BlockBudget budget = shared.whole_pass_budget();
+
+    constexpr std::size_t THREADS = 4;
+    std::vector<std::size_t> mismatches(THREADS, 0);
+    std::vector<std::uint64_t> blocks_read(THREADS, 0);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < THREADS; ++t) {
+        threads.emplace_back([&, t] {
+            const std::uint64_t before = blocks_read_on_this_thread();
+            for (std::size_t k = t; k < files.size(); k += THREADS) {
+                const auto fetched = shared.get_file(files[k].id, budget);
+                if (!fetched || (!files[k].bytes.empty() && *fetched != files[k].bytes)) {
+                    ++mismatches[t];
+                }
+            }
+            blocks_read[t] = blocks_read_on_this_thread() - before;
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(mismatches, std::vector<std::size_t>(THREADS, 0));
+    std::uint64_t read = 0;
+    for (const std::uint64_t blocks : blocks_read) read += blocks;
+    EXPECT_EQ(budget.remaining(), budget.total() - read);
 }
 
 // Archives made by independent code open, and their motion table fetches and parses.
