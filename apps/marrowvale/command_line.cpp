@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 #include <thread>
 
 #ifndef MARROWVALE_TOOL_VERSION
@@ -22,6 +23,8 @@ constexpr unsigned MOST_DEFAULT_JOBS = 8;
 
 constexpr const char* GLOBAL_OPTIONS_NOTE =
     "Options of every subcommand, before or after its name: -a/--archive PATH, --debug, --jobs N.";
+
+constexpr const char* SUBCOMMANDS = "info, ls, cat, extract, verify or motion-table";
 
 unsigned default_jobs() {
     return std::clamp(std::thread::hardware_concurrency(), 1u, MOST_DEFAULT_JOBS);
@@ -108,7 +111,7 @@ public:
         } catch (const CLI::CallForVersion& version) {
             return PrintAndStop{std::string(version.what()) + "\n"};
         } catch (const CLI::ParseError& error) {
-            return UsageError{error.what(), help_of(deepest_parsed())};
+            return UsageError{usage_message(error), help_of(deepest_parsed())};
         }
         return invocation();
     }
@@ -163,6 +166,22 @@ private:
         motion_table_->add_option("--format", texts_.format, "report (default), json or dot")
             ->option_text("FORMAT")
             ->check(CLI::IsMember({"report", "json", "dot"}), "");
+    }
+
+    // CLI11's message, but for a subcommand missing or misspelt, which it reports alike.
+    std::string usage_message(const CLI::ParseError& error) const {
+        if (app_.get_subcommands().empty() && dynamic_cast<const CLI::RequiredError*>(&error)) {
+            const std::vector<std::string> left = app_.remaining();
+            if (left.empty()) return fmt::format("a subcommand is required: {}", SUBCOMMANDS);
+            return fmt::format("'{}' is not a subcommand: {}", left.front(), SUBCOMMANDS);
+        }
+        // "The following argument ..." reads on after "marrowvale: " in lower case; "ID is
+        // required" keeps its name.
+        std::string message = error.what();
+        if (message.size() > 1 && std::islower(static_cast<unsigned char>(message[1]))) {
+            message.front() = static_cast<char>(std::tolower(static_cast<unsigned char>(message.front())));
+        }
+        return message;
     }
 
     const CLI::App* deepest_parsed() const {

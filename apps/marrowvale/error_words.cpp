@@ -120,13 +120,15 @@ std::string describe_fetch_error(std::uint32_t id, const marrowvale_dat::DatFile
                        error::debug_string(failure, error::NumberBase::Hexadecimal));
 }
 
-std::string describe_table_error(std::uint32_t id, const ReadError& failure) {
+std::string describe_table_error(std::uint32_t id, const ReadError& failure, std::uint64_t size,
+                                 std::uint64_t position) {
     if (failure.cause.kind == IoErrorKind::UnexpectedEof) {
-        return fmt::format("motion table {} is cut short: its bytes end{}", format_id(id),
-                           where_it_failed(failure));
+        return fmt::format("motion table {} is cut short: a value at offset 0x{:X} runs past the "
+                           "end of its {}{}",
+                           format_id(id), position, plural_bytes(size), where_it_failed(failure));
     }
-    return fmt::format("motion table {} cannot be read: {}{}", format_id(id),
-                       io_words(failure.cause), where_it_failed(failure));
+    return fmt::format("motion table {} cannot be read at offset 0x{:X}: {}{}", format_id(id),
+                       position, io_words(failure.cause), where_it_failed(failure));
 }
 
 std::string display_path(const std::filesystem::path& path) {

@@ -22,8 +22,10 @@ std::string describe_fetch_error(std::uint32_t id, const marrowvale_dat::DatFile
                                  const marrowvale_dat::DatError& error,
                                  std::uint64_t archive_length);
 
-// Why file `id` could not be read as a motion table.
-std::string describe_table_error(std::uint32_t id, const marrowvale_dat::ReadError& error);
+// Why file `id`, `size` bytes once fetched, could not be read as a motion table; `position` is
+// where the read that failed began.
+std::string describe_table_error(std::uint32_t id, const marrowvale_dat::ReadError& error,
+                                 std::uint64_t size, std::uint64_t position);
 
 // A path as one line shows it: control characters escaped as \xNN, so that no path can break
 // the line or drive the terminal.

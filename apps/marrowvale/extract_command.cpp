@@ -126,7 +126,10 @@ public:
         std::error_code error;
         std::filesystem::create_directories(arguments_.to, error);
         if (error) {
-            context_.report(arguments_.to, "cannot make the folder: " + error.message());
+            std::error_code ignored;
+            const bool taken = std::filesystem::exists(arguments_.to, ignored);
+            context_.report(arguments_.to, taken ? "exists and is not a folder"
+                                                 : "cannot make the folder: " + error.message());
             return false;
         }
         destination_ = OpenFolder(::open(arguments_.to.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -36,7 +36,9 @@ int run_motion_table(const Context& context, const MotionTableArguments& argumen
     const auto table = MotionTable::read(cursor);
     if (!table) {
         const marrowvale_dat::DatError error(table.error());
-        context.report_archive(describe_table_error(arguments.id, table.error()), &error);
+        context.report_archive(describe_table_error(arguments.id, table.error(),
+                                                    cursor.bytes().size(), cursor.position()),
+                               &error);
         return EXIT_FAILED;
     }
 

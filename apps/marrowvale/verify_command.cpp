@@ -71,7 +71,10 @@ private:
         marrowvale_dat::ByteCursor cursor(std::move(bytes));
         auto table = marrowvale_dat::file_type::motion_table::MotionTable::read(cursor);
         tables_.fetch_add(1, std::memory_order_relaxed);
-        if (!table) damaged({entry.id, describe_table_error(entry.id, table.error())});
+        if (!table) {
+            damaged({entry.id, describe_table_error(entry.id, table.error(), cursor.bytes().size(),
+                                                    cursor.position())});
+        }
     }
 
     void damaged(Damage damage) {
