@@ -18,24 +18,41 @@ struct WriteResult {
     int error = 0;
 };
 
-// Writes whole files into one open folder. Each file is written under a temporary name in the
-// same folder and renamed to its own name only once every byte is written and the file is
-// closed, so no file of that name is ever seen part-written; on any failure the temporary file is
-// removed. Without `replace`, a file that exists is kept, and the check is made by the rename
-// itself, so that nothing written at the same time by another program is lost either. Safe to use
-// from many threads at once.
+// How a file is kept out of sight until it is whole.
+enum class TemporaryFiles : std::uint8_t {
+    // A file without a name in the folder (O_TMPFILE), linked under its name once written: one
+    // directory entry made per file, and nothing left behind even if the program is killed.
+    Unnamed,
+    // A file under a temporary name, renamed: for file systems without unnamed files.
+    Named,
+};
+
+// Writes whole files into one open folder. A file gets its name only once every byte is written,
+// so no file of that name is ever seen part-written, and on any failure nothing of it remains.
+// Without `replace`, a file that exists is kept; the check is made by the link or rename itself,
+// so that nothing written at the same time by another program is lost either. Safe to use from
+// many threads at once.
 class FolderWriter {
 public:
-    // `folder` stays owned by the caller and open while this is used.
-    FolderWriter(int folder, bool replace);
+    // `folder` stays owned by the caller and open while this is used. Unnamed files fall back to
+    // named ones where the file system has none.
+    FolderWriter(int folder, bool replace, TemporaryFiles temporary = TemporaryFiles::Unnamed);
 
     WriteResult write(const std::string& name, std::span<const std::uint8_t> bytes) const;
 
 private:
+    WriteResult write_unnamed(int fd, const std::string& name,
+                              std::span<const std::uint8_t> bytes) const;
+    WriteResult write_named(const std::string& name, std::span<const std::uint8_t> bytes) const;
+    // Links the unnamed file `fd` as `name`; 0 or the errno.
+    int link_unnamed(int fd, const std::string& name) const;
     WriteResult move_into_place(const std::string& temporary, const std::string& name) const;
 
     int folder_;
     bool replace_;
+    mutable std::atomic<TemporaryFiles> temporary_;
+    // Set once linking by descriptor is refused; links then go through /proc/self/fd.
+    mutable std::atomic<bool> link_through_proc_{false};
     // Set once the file system turns down renames that refuse to replace; links serve then.
     mutable std::atomic<bool> link_instead_of_rename_{false};
 };
