@@ -75,7 +75,7 @@ public:
         app_.require_subcommand(1);
         app_.set_version_flag("--version", "marrowvale " MARROWVALE_TOOL_VERSION,
                               "Print the version and exit");
-        app_.add_option("-a,--archive", texts_.archive,
+        archive_option_ = app_.add_option("-a,--archive", texts_.archive,
                         "The archive (default: MARROWVALE_PORTAL_DAT, then dats/portal.dat of the "
                         "library's source tree)")
             ->option_text("PATH");
@@ -198,7 +198,8 @@ private:
     Invocation invocation() {
         Invocation result;
         result.global = global_;
-        if (!texts_.archive.empty()) result.global.archive = texts_.archive;
+        // Even an empty path, which names nothing, is the one given.
+        if (archive_option_->count() > 0) result.global.archive = texts_.archive;
         result.global.jobs = texts_.jobs.empty() ? default_jobs() : *parse_number(texts_.jobs, MOST_JOBS);
         std::optional<std::uint8_t> type;
         if (!texts_.type.empty()) type = parse_file_type(texts_.type);
@@ -231,6 +232,7 @@ private:
     }
 
     CLI::App app_;
+    CLI::Option* archive_option_ = nullptr;
     CLI::App* info_ = nullptr;
     CLI::App* ls_ = nullptr;
     CLI::App* cat_ = nullptr;

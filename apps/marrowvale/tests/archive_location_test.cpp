@@ -31,6 +31,14 @@ TEST(ArchiveLocation, AGivenPathThatNamesNothingIsAnError) {
     EXPECT_EQ(run.err, "marrowvale: " + missing + ": No such file or directory (named by --archive)\n");
 }
 
+TEST(ArchiveLocation, AnEmptyGivenPathNamesNothing) {
+    const ToolArchive archive = sound_archive();
+    const ToolRun run = run_tool({"info", "-a", ""}, {VARIABLE + "=" + archive.path()});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "marrowvale: the archive named by --archive is an empty path\n");
+}
+
 TEST(ArchiveLocation, AVariableThatNamesNothingIsAnError) {
     const TempDir folder;
     const std::string missing = folder.file("missing.dat").string();

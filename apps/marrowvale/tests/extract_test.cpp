@@ -70,6 +70,17 @@ TEST(Extract, WritesEveryFileUnderItsTypeAndId) {
     }
 }
 
+TEST(Extract, TheSampleArchiveOnEveryThread) {
+    const ToolArchive archive = sample_archive(3000);
+    const TempDir folder;
+    const ToolRun run =
+        run_tool({"extract", "--to", folder.path().string(), "--jobs", "4", "-a", archive.path()});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, summary(3000, 0, 0, 3000, folder.path()));
+    EXPECT_EQ(files_under(folder.path()), expected_files(archive, archive.ids()));
+}
+
 TEST(Extract, RawWritesTheStoredBytes) {
     const ToolArchive archive = sound_archive();
     const TempDir folder;

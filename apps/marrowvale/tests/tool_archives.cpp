@@ -106,6 +106,15 @@ ToolArchive damaged_archive() {
 
 ToolArchive empty_archive() { return written({}); }
 
+ToolArchive sample_archive(std::uint32_t file_count) {
+    const marrowvale_sample_archive::SampleOptions options{.file_count = file_count, .seed = 7};
+    ToolArchive archive{std::make_unique<marrowvale_test_support::TempFile>(),
+                        marrowvale_sample_archive::build_sample_archive(options),
+                        marrowvale_sample_archive::sample_files(options)};
+    archive.written.write_to(archive.file->path());
+    return archive;
+}
+
 ToolArchive archive_of_bytes(std::vector<std::uint8_t> bytes) {
     ToolArchive archive{std::make_unique<marrowvale_test_support::TempFile>(), {}, {}};
     archive.written.bytes = std::move(bytes);

@@ -51,6 +51,9 @@ struct ToolArchive {
 ToolArchive sound_archive();
 // The sound files and the three damaged ones.
 ToolArchive damaged_archive();
+// The synthetic sample archive of `file_count` files: scattered blocks, a deep directory, files
+// of many types, compressed and not. Enough work for several threads.
+ToolArchive sample_archive(std::uint32_t file_count);
 // A valid archive without a single file.
 ToolArchive empty_archive();
 // Bytes written as they are: a file too short for a header, a directory that runs off the end.

@@ -39,6 +39,17 @@ TEST(Verify, ADamagedArchiveGivesALinePerDamagedFile) {
     }
 }
 
+TEST(Verify, TheSampleArchiveIsSoundOnEveryThread) {
+    const ToolArchive archive = sample_archive(3000);
+    const ToolRun run = run_tool({"verify", "--jobs", "4", "-a", archive.path()});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.err, "");
+    const std::vector<std::string> lines = lines_of(run.out);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].starts_with("3000 files checked (")) << lines[0];
+    EXPECT_TRUE(lines[0].ends_with(" motion tables parsed): all sound")) << lines[0];
+}
+
 TEST(Verify, AnEmptyArchiveIsSound) {
     const ToolArchive archive = empty_archive();
     const ToolRun run = run_tool({"verify", "-a", archive.path()});
