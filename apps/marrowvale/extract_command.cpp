@@ -9,6 +9,7 @@
 #include <file_writer.hpp>
 #include <parallel.hpp>
 #include <pass_reader.hpp>
+#include <interrupts.hpp>
 #include <progress.hpp>
 
 #include <marrowvale_dat/archive_file.hpp>
@@ -20,10 +21,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -34,38 +33,6 @@ namespace marrowvale_tool {
 namespace {
 
 using marrowvale_dat::DatFileEntry;
-
-// Set by an interrupt, and by a failure that ends the pass; workers start no file after it.
-std::atomic<bool> stop_requested{false};
-volatile std::sig_atomic_t interrupt_signal = 0;
-
-extern "C" void on_interrupt(int signal) {
-    interrupt_signal = signal;
-    stop_requested.store(true);
-}
-
-// While the pass runs an interrupt lets the files being written finish or vanish, rather than
-// kill the program between writing a temporary file and removing it. Once the pass is over the
-// program ends as the signal would have ended it.
-class InterruptGuard {
-public:
-    InterruptGuard() {
-        struct sigaction action {};
-        action.sa_handler = on_interrupt;
-        sigemptyset(&action.sa_mask);
-        for (std::size_t i = 0; i < SIGNALS.size(); ++i) ::sigaction(SIGNALS[i], &action, &old_[i]);
-    }
-    ~InterruptGuard() {
-        for (std::size_t i = 0; i < SIGNALS.size(); ++i) ::sigaction(SIGNALS[i], &old_[i], nullptr);
-        if (interrupt_signal != 0) ::raise(interrupt_signal);
-    }
-    InterruptGuard(const InterruptGuard&) = delete;
-    InterruptGuard& operator=(const InterruptGuard&) = delete;
-
-private:
-    static constexpr std::array<int, 3> SIGNALS = {SIGINT, SIGTERM, SIGHUP};
-    std::array<struct sigaction, 3> old_{};
-};
 
 // Errors of the destination as a whole: no later file can fare better.
 bool ends_the_pass(int error) {
@@ -146,12 +113,12 @@ public:
     }
 
     void run(std::span<const DatFileEntry> entries) {
-        Progress progress(context_.console, "extract", entries.size());
         InterruptGuard interrupts;
+        stop_ = &interrupts.stop_requested();
+        Progress progress(context_.console, "extract", entries.size());
         for_each_index(
             entries.size(), context_.options.jobs,
-            [&](std::size_t index) { extract_one(entries[index], progress); }, stop_requested);
-        progress.finish();
+            [&](std::size_t index) { extract_one(entries[index], progress); }, *stop_);
     }
 
     // Failures in id order, then the summary; the exit status.
@@ -228,7 +195,7 @@ private:
         }
         const WriteResult result = folder.writer->write(name, *bytes);
         if (result.outcome == WriteOutcome::Failed) {
-            if (ends_the_pass(result.error)) stop_requested.store(true);
+            if (ends_the_pass(result.error)) stop_->store(true);
             fail({entry.id, destination_path(entry.id), system_message(result.error),
                   std::nullopt});
             return;
@@ -246,6 +213,7 @@ private:
     PassReader reader_;
     std::uint64_t archive_length_;
     const ExtractArguments& arguments_;
+    std::atomic<bool>* stop_ = nullptr;
     OpenFolder destination_;
     std::map<std::uint8_t, TypeFolder> folders_;
     std::atomic<std::uint64_t> written_{0};

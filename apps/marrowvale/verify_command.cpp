@@ -8,6 +8,7 @@
 #include <file_id.hpp>
 #include <parallel.hpp>
 #include <pass_reader.hpp>
+#include <interrupts.hpp>
 #include <progress.hpp>
 
 #include <marrowvale_dat/file_type/motion_table.hpp>
@@ -99,11 +100,12 @@ int run_verify(const Context& context, const VerifyArguments&) {
 
     Verification verification(archive->database, archive->length);
     {
+        InterruptGuard interrupts;
         Progress progress(context.console, "verify", entries.size());
-        const std::atomic<bool> never{false};
         for_each_index(
             entries.size(), context.options.jobs,
-            [&](std::size_t index) { verification.check(entries[index], progress); }, never);
+            [&](std::size_t index) { verification.check(entries[index], progress); },
+            interrupts.stop_requested());
     }
     const std::vector<Damage> damage = verification.damage();
     std::string out;
