@@ -30,13 +30,13 @@ int existence_error(const std::filesystem::path& path) {
 std::expected<std::filesystem::path, LocationError> must_exist(std::filesystem::path path,
                                                                std::string_view named_by) {
     if (path.empty()) {
-        return std::unexpected(
-            LocationError{std::nullopt, fmt::format("the archive named by {} is an empty path", named_by)});
+        return std::unexpected(LocationError{
+            std::nullopt, fmt::format("the archive named by {} is an empty path", named_by)});
     }
     const int error = existence_error(path);
     if (error == 0) return path;
-    return std::unexpected(LocationError{
-        path, fmt::format("{} (named by {})", system_message(error), named_by)});
+    return std::unexpected(
+        LocationError{path, fmt::format("{} (named by {})", system_message(error), named_by)});
 }
 
 }  // namespace

@@ -45,7 +45,8 @@ int run_cat(const Context& context, const CatArguments& arguments) {
             format_id(arguments.id)));
         return EXIT_FAILED;
     }
-    context.out.write(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    context.out.write(
+        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
     return EXIT_OK;
 }
 

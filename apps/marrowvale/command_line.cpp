@@ -32,9 +32,10 @@ unsigned default_jobs() {
 
 std::string check_file_id(const std::string& text) {
     if (parse_file_id(text)) return {};
-    return fmt::format("'{}' is not a file id: give it in hexadecimal as 0x09000001 or in "
-                       "decimal as 150994945",
-                       text);
+    return fmt::format(
+        "'{}' is not a file id: give it in hexadecimal as 0x09000001 or in "
+        "decimal as 150994945",
+        text);
 }
 
 std::string check_file_type(const std::string& text) {
@@ -67,29 +68,33 @@ TableFormat table_format(const std::string& name) {
 class CommandLine {
 public:
     CommandLine() {
-        app_.description("Reads a portal.dat archive: lists, extracts and checks its files, and "
-                         "shows its motion tables.");
+        app_.description(
+            "Reads a portal.dat archive: lists, extracts and checks its files, and "
+            "shows its motion tables.");
         app_.name("marrowvale");
         // Options of the program are accepted after the subcommand's name as well.
         app_.fallthrough();
         app_.require_subcommand(1);
         app_.set_version_flag("--version", "marrowvale " MARROWVALE_TOOL_VERSION,
                               "Print the version and exit");
-        archive_option_ = app_.add_option("-a,--archive", texts_.archive,
-                        "The archive (default: MARROWVALE_PORTAL_DAT, then dats/portal.dat of the "
-                        "library's source tree)")
-            ->option_text("PATH");
+        archive_option_ =
+            app_.add_option(
+                    "-a,--archive", texts_.archive,
+                    "The archive (default: MARROWVALE_PORTAL_DAT, then dats/portal.dat of the "
+                    "library's source tree)")
+                ->option_text("PATH");
         app_.add_flag("--debug", global_.debug, "Show each error's debug form as well");
-        app_.add_option("--jobs", texts_.jobs,
-                        fmt::format("Worker threads of extract and verify (default {})",
-                                    default_jobs()))
+        app_.add_option(
+                "--jobs", texts_.jobs,
+                fmt::format("Worker threads of extract and verify (default {})", default_jobs()))
             ->option_text("N")
             ->check(check_jobs, "");
         app_.footer(GLOBAL_OPTIONS_NOTE);
 
         info_ = app_.add_subcommand(
-            "info", "The archive's path and size, its header, and counts of its files and "
-                    "directory");
+            "info",
+            "The archive's path and size, its header, and counts of its files and "
+            "directory");
         add_ls();
         add_cat();
         add_extract();
@@ -146,9 +151,10 @@ private:
         extract_->add_option("--type", texts_.type, "Files of this type (the id's high byte)")
             ->option_text("0xTT")
             ->check(check_file_type, "");
-        extract_->add_option("ID", texts_.ids,
-                             "Files to extract (with --type, these as well); all when none is "
-                             "named")
+        extract_
+            ->add_option("ID", texts_.ids,
+                         "Files to extract (with --type, these as well); all when none is "
+                         "named")
             ->type_name("")
             ->check(check_file_id, "");
         extract_->add_flag("--raw", extract_arguments_.raw,
@@ -179,7 +185,8 @@ private:
         // required" keeps its name.
         std::string message = error.what();
         if (message.size() > 1 && std::islower(static_cast<unsigned char>(message[1]))) {
-            message.front() = static_cast<char>(std::tolower(static_cast<unsigned char>(message.front())));
+            message.front() =
+                static_cast<char>(std::tolower(static_cast<unsigned char>(message.front())));
         }
         return message;
     }
@@ -200,7 +207,8 @@ private:
         result.global = global_;
         // Even an empty path, which names nothing, is the one given.
         if (archive_option_->count() > 0) result.global.archive = texts_.archive;
-        result.global.jobs = texts_.jobs.empty() ? default_jobs() : *parse_number(texts_.jobs, MOST_JOBS);
+        result.global.jobs =
+            texts_.jobs.empty() ? default_jobs() : *parse_number(texts_.jobs, MOST_JOBS);
         std::optional<std::uint8_t> type;
         if (!texts_.type.empty()) type = parse_file_type(texts_.type);
 
@@ -225,8 +233,8 @@ private:
         } else if (chosen == verify_) {
             result.command = VerifyArguments{};
         } else {
-            result.command = MotionTableArguments{*parse_file_id(texts_.id),
-                                                  table_format(texts_.format)};
+            result.command =
+                MotionTableArguments{*parse_file_id(texts_.id), table_format(texts_.format)};
         }
         return result;
     }

@@ -13,8 +13,8 @@ void Context::report(const std::filesystem::path& path, std::string_view message
     std::string line = fmt::format("marrowvale: {}: {}", display_path(path), message);
     if (options.debug && error != nullptr) {
         line += " (debug: " +
-                marrowvale_dat::error::debug_string(*error,
-                                                    marrowvale_dat::error::NumberBase::Hexadecimal) +
+                marrowvale_dat::error::debug_string(
+                    *error, marrowvale_dat::error::NumberBase::Hexadecimal) +
                 ")";
     }
     console.error_line(line);

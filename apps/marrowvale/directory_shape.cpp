@@ -23,8 +23,8 @@ std::uint32_t load_u32(const std::uint8_t* bytes) {
 
 }  // namespace
 
-std::expected<DirectoryShape, marrowvale_dat::DatError> directory_shape(const PassReader& reader,
-                                                                       std::uint64_t archive_length) {
+std::expected<DirectoryShape, marrowvale_dat::DatError> directory_shape(
+    const PassReader& reader, std::uint64_t archive_length) {
     DirectoryShape shape;
     const std::uint64_t most_nodes = archive_length / NODE_SIZE + 1;
     // Offsets of the nodes read. No hashing: the walk is bounded by the count of nodes the

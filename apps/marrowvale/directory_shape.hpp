@@ -17,7 +17,7 @@ struct DirectoryShape {
 // Walks the directory again, the way opening walked it, counting nodes and levels. The archive is
 // open, so its directory has been walked once without fault; the walk still stops at a node met
 // twice, and at more nodes than the archive can hold, rather than trust that.
-std::expected<DirectoryShape, marrowvale_dat::DatError> directory_shape(const PassReader& reader,
-                                                                       std::uint64_t archive_length);
+std::expected<DirectoryShape, marrowvale_dat::DatError> directory_shape(
+    const PassReader& reader, std::uint64_t archive_length);
 
 }  // namespace marrowvale_tool

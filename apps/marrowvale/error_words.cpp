@@ -19,11 +19,12 @@ using marrowvale_dat::error::IoError;
 using marrowvale_dat::error::IoErrorKind;
 namespace error = marrowvale_dat::error;
 
-constexpr std::uint64_t HEADER_END = marrowvale_dat::DatHeader::HEADER_OFFSET +
-                                     marrowvale_dat::DatHeader::SIZE;
+constexpr std::uint64_t HEADER_END =
+    marrowvale_dat::DatHeader::HEADER_OFFSET + marrowvale_dat::DatHeader::SIZE;
 
 bool frame_in(const ReadError& read, std::string_view record) {
-    return !read.frames.empty() && read.frames.front().message.ends_with(fmt::format(" in {}", record));
+    return !read.frames.empty() &&
+           read.frames.front().message.ends_with(fmt::format(" in {}", record));
 }
 
 // "while parsing field 'y' in Vector3 (in field 'velocity' in MotionData)": innermost first.
@@ -83,16 +84,18 @@ std::string describe_open_error(const DatError& failure, std::uint64_t archive_l
     }
     if (const auto* io = failure.get_if<error::Io>()) {
         if (io->error.kind == IoErrorKind::UnexpectedEof) {
-            return fmt::format("damaged directory: the block chain of a directory node runs "
-                               "past the end of the archive ({})",
-                               plural_bytes(archive_length));
+            return fmt::format(
+                "damaged directory: the block chain of a directory node runs "
+                "past the end of the archive ({})",
+                plural_bytes(archive_length));
         }
         return "cannot read the archive's directory: " + io_words(io->error);
     }
     if (const auto* corruption = failure.get_if<error::Corruption>()) {
         return "damaged directory: " + corruption->text;
     }
-    return "cannot open the archive: " + error::debug_string(failure, error::NumberBase::Hexadecimal);
+    return "cannot open the archive: " +
+           error::debug_string(failure, error::NumberBase::Hexadecimal);
 }
 
 std::string describe_fetch_error(std::uint32_t id, const marrowvale_dat::DatFileEntry* entry,
@@ -123,9 +126,10 @@ std::string describe_fetch_error(std::uint32_t id, const marrowvale_dat::DatFile
 std::string describe_table_error(std::uint32_t id, const ReadError& failure, std::uint64_t size,
                                  std::uint64_t position) {
     if (failure.cause.kind == IoErrorKind::UnexpectedEof) {
-        return fmt::format("motion table {} is cut short: a value at offset 0x{:X} runs past the "
-                           "end of its {}{}",
-                           format_id(id), position, plural_bytes(size), where_it_failed(failure));
+        return fmt::format(
+            "motion table {} is cut short: a value at offset 0x{:X} runs past the "
+            "end of its {}{}",
+            format_id(id), position, plural_bytes(size), where_it_failed(failure));
     }
     return fmt::format("motion table {} cannot be read at offset 0x{:X}: {}{}", format_id(id),
                        position, io_words(failure.cause), where_it_failed(failure));

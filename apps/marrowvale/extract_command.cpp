@@ -85,7 +85,9 @@ class Extraction {
 public:
     Extraction(const Context& context, const marrowvale_dat::DatDatabase& database,
                std::uint64_t archive_length, const ExtractArguments& arguments)
-        : context_(context), reader_(database), archive_length_(archive_length),
+        : context_(context),
+          reader_(database),
+          archive_length_(archive_length),
           arguments_(arguments) {}
 
     // False when the destination folder itself cannot be made or opened (reported).
@@ -99,7 +101,8 @@ public:
                                                  : "cannot make the folder: " + error.message());
             return false;
         }
-        destination_ = OpenFolder(::open(arguments_.to.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        destination_ =
+            OpenFolder(::open(arguments_.to.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (destination_.fd() < 0) {
             context_.report(arguments_.to, "cannot open the folder: " + system_message(errno));
             return false;
@@ -132,8 +135,7 @@ public:
         const std::uint64_t kept = kept_.load();
         const std::uint64_t failed = total - written - kept;
         context_.out.write(fmt::format("{} written, {} kept, {} failed of {} files in {}\n",
-                                       written, kept, failed, total,
-                                       display_path(arguments_.to)));
+                                       written, kept, failed, total, display_path(arguments_.to)));
         return failed == 0 ? status : EXIT_FAILED;
     }
 
@@ -147,8 +149,8 @@ private:
             }
             folder.existed = true;
         }
-        folder.folder = OpenFolder(::openat(destination_.fd(), name.c_str(),
-                                            O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        folder.folder = OpenFolder(
+            ::openat(destination_.fd(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (folder.folder.fd() < 0) {
             folder.error = errno;
             return;
@@ -173,8 +175,7 @@ private:
         const TypeFolder& folder = folders_.at(type_of(entry.id));
         if (!folder.writer) {
             fail({entry.id, destination_path(entry.id).parent_path(),
-                  "cannot make or open the folder: " + system_message(folder.error),
-                  std::nullopt});
+                  "cannot make or open the folder: " + system_message(folder.error), std::nullopt});
             return;
         }
         const std::string name = file_name(entry.id);
@@ -196,8 +197,8 @@ private:
         const WriteResult result = folder.writer->write(name, *bytes);
         if (result.outcome == WriteOutcome::Failed) {
             if (ends_the_pass(result.error)) stop_->store(true);
-            fail({entry.id, destination_path(entry.id), system_message(result.error),
-                  std::nullopt});
+            fail(
+                {entry.id, destination_path(entry.id), system_message(result.error), std::nullopt});
             return;
         }
         (result.outcome == WriteOutcome::Written ? written_ : kept_).fetch_add(1);

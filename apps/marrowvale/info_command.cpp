@@ -77,8 +77,7 @@ int run_info(const Context& context, const InfoArguments&) {
     PassReader reader(database);
     auto shape = directory_shape(reader, archive->length);
     if (!shape) {
-        context.report_archive(describe_open_error(shape.error(), archive->length),
-                               &shape.error());
+        context.report_archive(describe_open_error(shape.error(), archive->length), &shape.error());
         return EXIT_FAILED;
     }
 
@@ -97,10 +96,12 @@ int run_info(const Context& context, const InfoArguments&) {
     field(out, "compressed files", fmt::format("{}", compressed));
     out += "files by type:\n";
     for (std::size_t type = 0; type < per_type.size(); ++type) {
-        if (per_type[type] != 0) field(out, fmt::format("  0x{:02X}", type), fmt::format("{}", per_type[type]));
+        if (per_type[type] != 0)
+            field(out, fmt::format("  0x{:02X}", type), fmt::format("{}", per_type[type]));
     }
-    field(out, "directory", fmt::format("{} node{}, depth {}", shape->nodes,
-                                        shape->nodes == 1 ? "" : "s", shape->depth));
+    field(out, "directory",
+          fmt::format("{} node{}, depth {}", shape->nodes, shape->nodes == 1 ? "" : "s",
+                      shape->depth));
     context.out.write(out);
     return EXIT_OK;
 }

@@ -29,7 +29,8 @@ InterruptGuard::InterruptGuard() {
 }
 
 InterruptGuard::~InterruptGuard() {
-    for (std::size_t i = 0; i < SIGNALS.size(); ++i) ::sigaction(SIGNALS[i], &previous_[i], nullptr);
+    for (std::size_t i = 0; i < SIGNALS.size(); ++i)
+        ::sigaction(SIGNALS[i], &previous_[i], nullptr);
     if (caught_signal != 0) ::raise(caught_signal);
 }
 

@@ -27,9 +27,10 @@ int run_motion_table(const Context& context, const MotionTableArguments& argumen
 
     auto bytes = database.get_file(arguments.id);
     if (!bytes) {
-        context.report_archive(describe_fetch_error(arguments.id, database.files().find(arguments.id),
-                                                    bytes.error(), archive->length),
-                               &bytes.error());
+        context.report_archive(
+            describe_fetch_error(arguments.id, database.files().find(arguments.id), bytes.error(),
+                                 archive->length),
+            &bytes.error());
         return EXIT_FAILED;
     }
     marrowvale_dat::ByteCursor cursor(std::move(*bytes));
@@ -45,13 +46,17 @@ int run_motion_table(const Context& context, const MotionTableArguments& argumen
     StdoutSink sink(context.out);
     switch (arguments.format) {
         case TableFormat::Report:
-            motion_table_report::write_report(
-                *table, sink,
-                arguments.id == HUMAN_MOTION_TABLE_ID ? motion_table_report::TableOwner::HumanCharacter
-                                                      : motion_table_report::TableOwner::Unnamed);
+            motion_table_report::write_report(*table, sink,
+                                              arguments.id == HUMAN_MOTION_TABLE_ID
+                                                  ? motion_table_report::TableOwner::HumanCharacter
+                                                  : motion_table_report::TableOwner::Unnamed);
             break;
-        case TableFormat::Json: write_motion_table_json(*table, sink); break;
-        case TableFormat::Dot: write_motion_table_dot(*table, sink); break;
+        case TableFormat::Json:
+            write_motion_table_json(*table, sink);
+            break;
+        case TableFormat::Dot:
+            write_motion_table_dot(*table, sink);
+            break;
     }
     sink.flush();
     return EXIT_OK;

@@ -87,9 +87,9 @@ int run(std::span<const char* const> arguments) {
     auto archive = locate_archive(invocation.global.archive);
     if (!archive) {
         const LocationError& error = archive.error();
-        console.error_line(error.path ? fmt::format("marrowvale: {}: {}", display_path(*error.path),
-                                                    error.message)
-                                      : fmt::format("marrowvale: {}", error.message));
+        console.error_line(
+            error.path ? fmt::format("marrowvale: {}: {}", display_path(*error.path), error.message)
+                       : fmt::format("marrowvale: {}", error.message));
         return finish_output(out, console, EXIT_FAILED);
     }
     const Context context{*archive, invocation.global, out, console};

@@ -113,8 +113,9 @@ int run_verify(const Context& context, const VerifyArguments&) {
         out += file.message;
         out += '\n';
     }
-    out += fmt::format("{} files checked ({} decompressed, {} motion tables parsed): ",
-                       entries.size(), verification.decompressed(), verification.tables());
+    out +=
+        fmt::format("{} files checked ({} decompressed, {} motion tables parsed): ", entries.size(),
+                    verification.decompressed(), verification.tables());
     out += damage.empty() ? "all sound\n" : fmt::format("{} damaged\n", damage.size());
     context.out.write(out);
     return damage.empty() ? EXIT_OK : EXIT_FAILED;

@@ -28,7 +28,8 @@ TEST(ArchiveLocation, AGivenPathThatNamesNothingIsAnError) {
     const ToolRun run = run_tool({"info", "-a", missing}, {VARIABLE + "=" + archive.path()});
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "marrowvale: " + missing + ": No such file or directory (named by --archive)\n");
+    EXPECT_EQ(run.err,
+              "marrowvale: " + missing + ": No such file or directory (named by --archive)\n");
 }
 
 TEST(ArchiveLocation, AnEmptyGivenPathNamesNothing) {
@@ -74,11 +75,12 @@ TEST(ArchiveLocation, NothingFoundSaysWhereItLooked) {
         const ToolRun run = run_tool({"verify"}, environment);
         EXPECT_EQ(run.exit_status, 1);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err,
-                  "marrowvale: no archive found: --archive was not given, " + VARIABLE +
-                      " is not set, and nothing is at " +
-                      std::filesystem::path(MARROWVALE_SOURCE_DIR_PORTAL_DAT).lexically_normal().string() +
-                      "; name an archive with --archive PATH or " + VARIABLE + "\n");
+        EXPECT_EQ(run.err, "marrowvale: no archive found: --archive was not given, " + VARIABLE +
+                               " is not set, and nothing is at " +
+                               std::filesystem::path(MARROWVALE_SOURCE_DIR_PORTAL_DAT)
+                                   .lexically_normal()
+                                   .string() +
+                               "; name an archive with --archive PATH or " + VARIABLE + "\n");
     }
 }
 
@@ -163,7 +165,8 @@ TEST(OpenFailure, ADirectoryIsNoArchive) {
     const TempDir folder;
     const ToolRun run = run_tool({"info", "-a", folder.path().string()});
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.err, "marrowvale: " + folder.path().string() + ": is a directory, not an archive\n");
+    EXPECT_EQ(run.err,
+              "marrowvale: " + folder.path().string() + ": is a directory, not an archive\n");
 }
 
 TEST(OpenFailure, AControlCharacterInThePathCannotBreakTheLine) {

@@ -108,7 +108,8 @@ TEST(Extract, AMissingIdIsReportedAndTheOthersWritten) {
     const ToolRun run = run_tool({"extract", "--to", folder.path().string(), "0x0B000000",
                                   "0x0A000001", "-a", archive.path()});
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.err, "marrowvale: " + archive.path() + ": file 0x0B000000 is not in the archive\n");
+    EXPECT_EQ(run.err,
+              "marrowvale: " + archive.path() + ": file 0x0B000000 is not in the archive\n");
     EXPECT_EQ(run.out, summary(1, 0, 0, 1, folder.path()));
     EXPECT_EQ(files_under(folder.path()), expected_files(archive, {TEXT_ID}));
 }
@@ -119,7 +120,8 @@ TEST(Extract, ExistingFilesAreKeptUnlessForced) {
     write_file(folder.path() / relative_name(BINARY_ID), "mine");
     write_file(folder.path() / relative_name(EMPTY_ID), "mine too");
 
-    const ToolRun kept = run_tool({"extract", "--to", folder.path().string(), "-a", archive.path()});
+    const ToolRun kept =
+        run_tool({"extract", "--to", folder.path().string(), "-a", archive.path()});
     EXPECT_EQ(kept.exit_status, 0);
     EXPECT_EQ(kept.err, "");
     EXPECT_EQ(kept.out, summary(5, 2, 0, 7, folder.path()));
@@ -128,7 +130,8 @@ TEST(Extract, ExistingFilesAreKeptUnlessForced) {
     expected[relative_name(EMPTY_ID)] = "mine too";
     EXPECT_EQ(files_under(folder.path()), expected);
 
-    const ToolRun again = run_tool({"extract", "--to", folder.path().string(), "-a", archive.path()});
+    const ToolRun again =
+        run_tool({"extract", "--to", folder.path().string(), "-a", archive.path()});
     EXPECT_EQ(again.out, summary(0, 7, 0, 7, folder.path()));
 
     const ToolRun forced =

@@ -27,7 +27,8 @@ std::map<std::string, std::string> files_in(const fs::path& folder) {
     std::map<std::string, std::string> files;
     for (const auto& item : fs::directory_iterator(folder)) {
         std::ifstream in(item.path(), std::ios::binary);
-        files[item.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+        files[item.path().filename().string()] =
+            std::string(std::istreambuf_iterator<char>(in), {});
     }
     return files;
 }
@@ -49,8 +50,8 @@ TEST_P(FolderWriterTest, WritesNewFilesWhole) {
     const WriteResult result = writer(false).write("01000001.bin", bytes_of("first"));
     EXPECT_EQ(result.outcome, WriteOutcome::Written);
     EXPECT_EQ(writer(false).write("01000002.bin", {}).outcome, WriteOutcome::Written);
-    EXPECT_EQ(files_in(folder_.path()),
-              (std::map<std::string, std::string>{{"01000001.bin", "first"}, {"01000002.bin", ""}}));
+    EXPECT_EQ(files_in(folder_.path()), (std::map<std::string, std::string>{
+                                            {"01000001.bin", "first"}, {"01000002.bin", ""}}));
 }
 
 TEST_P(FolderWriterTest, KeepsAnExistingFileUnlessReplacing) {
@@ -73,7 +74,8 @@ TEST_P(FolderWriterTest, AWriteThatFailsHalfwayLeavesNothing) {
     rlimit limit = old_limit;
     limit.rlim_cur = 100;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-    const WriteResult result = writer(true).write("01000001.bin", std::vector<std::uint8_t>(300, 7));
+    const WriteResult result =
+        writer(true).write("01000001.bin", std::vector<std::uint8_t>(300, 7));
     ::setrlimit(RLIMIT_FSIZE, &old_limit);
     ::signal(SIGXFSZ, old_handler);
 

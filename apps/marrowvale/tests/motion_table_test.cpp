@@ -51,8 +51,9 @@ TEST(MotionTable, TheReportIsTheInspectionCases) {
     const std::string expected = inspection_report(archive.path());
     ASSERT_GT(lines_of(expected).size(), 1000u);
     EXPECT_EQ(motion_table_report::report_difference(run.out, expected), std::nullopt);
-    EXPECT_EQ(run_tool({"motion-table", "150994945", "--format", "report", "-a", archive.path()}).out,
-              run.out);
+    EXPECT_EQ(
+        run_tool({"motion-table", "150994945", "--format", "report", "-a", archive.path()}).out,
+        run.out);
 }
 
 TEST(MotionTable, AnotherTablesReportLeavesOutTheHumanCharacter) {
@@ -74,7 +75,8 @@ TEST(MotionTable, AnotherTablesReportLeavesOutTheHumanCharacter) {
     const std::size_t at = expected.find(HUMAN_CHARACTER);
     ASSERT_NE(at, std::string::npos);
     expected.erase(at, HUMAN_CHARACTER.size());
-    EXPECT_EQ(lines_of(run.out)[1], "Motion table 0x09000002 — default_style 0x8000003C (HandCombat)");
+    EXPECT_EQ(lines_of(run.out)[1],
+              "Motion table 0x09000002 — default_style 0x8000003C (HandCombat)");
     EXPECT_EQ(motion_table_report::report_difference(run.out, expected), std::nullopt);
 }
 

@@ -33,7 +33,8 @@ std::vector<std::vector<std::string>> writing_commands(const std::string& extrac
     };
 }
 
-std::vector<std::string> with_archive(std::vector<std::string> arguments, const ToolArchive& archive) {
+std::vector<std::string> with_archive(std::vector<std::string> arguments,
+                                      const ToolArchive& archive) {
     arguments.insert(arguments.end(), {"-a", archive.path()});
     return arguments;
 }
@@ -43,8 +44,9 @@ TEST(OutputFailure, AFullDeviceIsAnError) {
     const ToolArchive archive = sound_archive();
     const marrowvale_test_support::TempDir folder;
     for (const auto& arguments : writing_commands(folder.path().string())) {
-        const ToolRun run = run_tool_with({.stdout_kind = StdoutKind::Path, .stdout_path = "/dev/full"},
-                                          with_archive(arguments, archive));
+        const ToolRun run =
+            run_tool_with({.stdout_kind = StdoutKind::Path, .stdout_path = "/dev/full"},
+                          with_archive(arguments, archive));
         EXPECT_EQ(run.exit_status, 1) << arguments.front();
         EXPECT_EQ(run.err, "marrowvale: standard output: No space left on device\n")
             << arguments.front();

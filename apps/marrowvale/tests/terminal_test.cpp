@@ -50,7 +50,8 @@ TEST(Terminal, OtherCommandsShowNoProgress) {
 
 TEST(Terminal, CatRefusesBinaryDataUnlessForced) {
     const ToolArchive archive = sound_archive();
-    const ToolRun refused = run_tool_with(ON_A_TERMINAL, {"cat", "0x01000001", "-a", archive.path()});
+    const ToolRun refused =
+        run_tool_with(ON_A_TERMINAL, {"cat", "0x01000001", "-a", archive.path()});
     EXPECT_EQ(refused.exit_status, 1);
     EXPECT_EQ(rendered_screen(refused.out),
               "marrowvale: standard output: file 0x01000001 holds binary data and standard output "

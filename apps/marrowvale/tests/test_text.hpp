@@ -29,7 +29,9 @@ inline std::vector<std::string> lines_of(std::string_view text) {
     return lines;
 }
 
-inline std::string first_line(std::string_view text) { return std::string(text.substr(0, text.find('\n'))); }
+inline std::string first_line(std::string_view text) {
+    return std::string(text.substr(0, text.find('\n')));
+}
 
 // Cases show as their names in gtest's messages.
 template <class Case>

@@ -27,7 +27,8 @@ inline constexpr std::uint32_t CREATURE_TABLE_ID = 0x09000002;  // a small table
 inline constexpr std::uint32_t TEXT_ID = 0x0A000001;          // a line of text
 inline constexpr std::uint32_t EMPTY_ID = 0x0D000003;         // no bytes at all
 // Added in the damaged archive.
-inline constexpr std::uint32_t LOST_CHAIN_ID = 0x02000001;  // compressed; its chain starts past the end
+inline constexpr std::uint32_t LOST_CHAIN_ID =
+    0x02000001;  // compressed; its chain starts past the end
 inline constexpr std::uint32_t CUT_TABLE_ID = 0x09000003;   // a table cut after 10 bytes
 inline constexpr std::uint32_t CUT_VELOCITY_ID = 0x09000004;  // a table cut inside a velocity
 inline constexpr std::uint32_t LOST_CHAIN_OFFSET = 0x7FFFFF00;

@@ -10,8 +10,9 @@ void write_rule_line(LineSink& sink) {
 
 void write_header(const MotionTable& table, LineSink& sink, TableOwner owner) {
     if (owner == TableOwner::HumanCharacter) {
-        sink.line(FMT_COMPILE("Motion table 0x{:08X} (human character) — default_style 0x{:08X} ({})"),
-                  table.id, table.default_style, display_name(table.default_style));
+        sink.line(
+            FMT_COMPILE("Motion table 0x{:08X} (human character) — default_style 0x{:08X} ({})"),
+            table.id, table.default_style, display_name(table.default_style));
     } else {
         sink.line(FMT_COMPILE("Motion table 0x{:08X} — default_style 0x{:08X} ({})"), table.id,
                   table.default_style, display_name(table.default_style));
