@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace marrowvale_tool_test {
 namespace {
@@ -61,6 +65,25 @@ TEST(OutputFailure, AClosedPipeEndsTheProgramQuietly) {
                                           with_archive(arguments, archive));
         EXPECT_EQ(run.exit_status, 1) << arguments.front();
         EXPECT_EQ(run.err, "") << arguments.front();
+    }
+}
+
+// Started without standard output, every command that writes fails, and says so; the files
+// extract wrote are whole all the same.
+TEST(OutputFailure, AClosedStandardOutputIsAnError) {
+    const ToolArchive archive = sound_archive();
+    const marrowvale_test_support::TempDir folder;
+    for (const auto& arguments : writing_commands(folder.path().string())) {
+        const ToolRun run =
+            run_tool_with({.stdout_kind = StdoutKind::Closed}, with_archive(arguments, archive));
+        EXPECT_EQ(run.exit_status, 1) << arguments.front();
+        EXPECT_EQ(run.err, "marrowvale: standard output: Bad file descriptor\n")
+            << arguments.front();
+    }
+    for (const std::uint32_t id : archive.ids()) {
+        std::ifstream in(folder.path() / fmt::format("{:02X}/{:08X}.bin", id >> 24, id),
+                         std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), as_text(archive.content(id)));
     }
 }
 

@@ -102,6 +102,8 @@ ToolRun run_tool_with(const SpawnOptions& options, const std::vector<std::string
             child_out = out_pipe[1];
             break;
         }
+        case StdoutKind::Closed:
+            break;
         case StdoutKind::Terminal: {
             parent_reads = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
             if (parent_reads < 0 || ::grantpt(parent_reads) != 0 || ::unlockpt(parent_reads) != 0) {
@@ -125,7 +127,11 @@ ToolRun run_tool_with(const SpawnOptions& options, const std::vector<std::string
             ::dup2(terminal, STDOUT_FILENO);
             ::dup2(terminal, STDERR_FILENO);
         } else {
-            ::dup2(child_out, STDOUT_FILENO);
+            if (child_out >= 0) {
+                ::dup2(child_out, STDOUT_FILENO);
+            } else {
+                ::close(STDOUT_FILENO);
+            }
             ::dup2(err_pipe[1], STDERR_FILENO);
         }
         if (options.file_size_limit) {

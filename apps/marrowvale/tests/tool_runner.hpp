@@ -24,6 +24,7 @@ enum class StdoutKind : std::uint8_t {
     Pipe,        // captured, as run_tool does
     Path,        // opened for writing at `stdout_path` (e.g. /dev/full)
     ClosedPipe,  // a pipe whose reading end is closed before the program starts
+    Closed,      // no standard output at all
     Terminal,    // standard output and standard error are one pseudo-terminal
 };
 
