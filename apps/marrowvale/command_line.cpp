@@ -99,7 +99,8 @@ public:
         add_cat();
         add_extract();
         verify_ = app_.add_subcommand(
-            "verify", "Read every file, decompress and parse what can be; report damaged files");
+            "verify", "Read every file, decompress the compressed ones and parse every motion "
+                      "table (type 0x09); a line per damaged file, then a summary"); report damaged files");
         add_motion_table();
         for (CLI::App* command : app_.get_subcommands({})) command->footer(GLOBAL_OPTIONS_NOTE);
     }
