@@ -100,7 +100,7 @@ public:
         add_extract();
         verify_ = app_.add_subcommand(
             "verify", "Read every file, decompress the compressed ones and parse every motion "
-                      "table (type 0x09); a line per damaged file, then a summary"); report damaged files");
+                      "table (type 0x09); a line per damaged file, then a summary");
         add_motion_table();
         for (CLI::App* command : app_.get_subcommands({})) command->footer(GLOBAL_OPTIONS_NOTE);
     }
