@@ -145,7 +145,7 @@ TEST(MotionTableRead, ALaterKeyReplacesAnEarlierOne) {
     writer.raw(Bytes{0xDE, 0xAD});  // ignored trailing bytes
     const auto table = read_bytes(writer.bytes());
     ASSERT_TRUE(table.has_value()) << to_string(table.error());
-    EXPECT_EQ(table->style_defaults, (std::unordered_map<std::uint32_t, std::uint32_t>{{0x8000003D, 2}}));
+    EXPECT_EQ(table->style_defaults, (FlatMap<std::uint32_t>{{0x8000003D, 2}}));
     ASSERT_EQ(table->cycles.size(), 1u);
     EXPECT_EQ(table->cycles.at(9).anims.at(0).anim_id, 0xBu);
     ASSERT_EQ(table->links.size(), 1u);

@@ -2,11 +2,11 @@
 
 #include <marrowvale_common/math.hpp>
 #include <marrowvale_dat/byte_cursor.hpp>
+#include <marrowvale_dat/flat_map.hpp>
 
 #include <cstdint>
 #include <expected>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 namespace marrowvale_dat::file_type::motion_table {
@@ -39,16 +39,17 @@ struct MotionData {
     friend bool operator==(const MotionData&, const MotionData&) = default;
 };
 
-using MotionDataMap = std::unordered_map<std::uint32_t, MotionData>;
+// Records by key. Every map of a table is a FlatMap: seeded at random, in no order to rely on.
+using MotionDataMap = FlatMap<MotionData>;
 
 // A creature's catalogue of motions, by style (stance). Keys and values are kept exactly as read.
 struct MotionTable {
     std::uint32_t id{};
     std::uint32_t default_style{};
-    std::unordered_map<std::uint32_t, std::uint32_t> style_defaults;
+    FlatMap<std::uint32_t> style_defaults;
     MotionDataMap cycles;
     MotionDataMap modifiers;
-    std::unordered_map<std::uint32_t, MotionDataMap> links;
+    FlatMap<MotionDataMap> links;
 
     // Reads a whole table from a cursor whose position 0 is the file's first byte (record padding
     // is counted from there). Bytes after the last link group are ignored.
