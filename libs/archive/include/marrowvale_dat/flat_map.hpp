@@ -3,8 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <stdexcept>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -60,6 +62,15 @@ public:
             }
             if (slot.key == key) return slot.position - 1;
         }
+    }
+
+    // Starts fetching the slot where a search for `key` begins, for a find_or_add a little later.
+    void prefetch(std::uint32_t key) const {
+        if (slots_.empty()) return;
+        const Slot* slot = &slots_[home_of(key)];
+        // g++ drops a prefetch whose address takes the hash's arithmetic; this keeps it.
+        asm volatile("" : "+r"(slot));
+        __builtin_prefetch(slot);
     }
 
     // Takes back the key that find_or_add added last, when what it stands for could not be stored.
@@ -120,6 +131,36 @@ public:
     FlatMap(std::initializer_list<value_type> entries) {
         reserve(entries.size());
         for (const value_type& entry : entries) insert_or_assign(entry.first, entry.second);
+    }
+    // The entries in the order they came: of two with one key the later stays, whole, at the
+    // place of the first. Much faster than inserting them one at a time into a large map: the
+    // slots are filled in one pass that fetches ahead, in place of a wait for memory per entry.
+    explicit FlatMap(std::vector<value_type> in_order) : entries_(std::move(in_order)) {
+        static_assert(std::is_nothrow_move_constructible_v<value_type> &&
+                          std::is_nothrow_move_assignable_v<V>,
+                      "entries are moved within the array while it is indexed");
+        const std::size_t count = entries_.size();
+        index_.reserve(count);
+        // Compacts in place: a new key moves down to the next free place, a repeated key's value
+        // replaces the value of the first entry with that key. Every place from `kept` up to `i`
+        // holds an entry already moved from.
+        constexpr std::size_t AHEAD = 16;
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i + AHEAD < count) index_.prefetch(entries_[i + AHEAD].first);
+            const std::uint32_t found = index_.find_or_add(entries_[i].first);
+            if (found != detail::FlatKeyIndex::ABSENT) {
+                entries_[found].second = std::move(entries_[i].second);
+                continue;
+            }
+            if (kept != i) {
+                // The key is const: the entry is made anew in its place rather than assigned.
+                std::destroy_at(&entries_[kept]);
+                std::construct_at(&entries_[kept], std::move(entries_[i]));
+            }
+            ++kept;
+        }
+        while (entries_.size() > kept) entries_.pop_back();
     }
     FlatMap(const FlatMap&) = default;
     FlatMap(FlatMap&&) noexcept = default;

@@ -67,14 +67,15 @@ std::expected<MotionData, ReadError> read_motion_data(ByteCursor& cursor) {
 
 std::expected<MotionDataMap, ReadError> parse_motion_data_map(ByteCursor& cursor) {
     MV_TRY(count, cursor.read_u32());
-    MotionDataMap map;
-    map.reserve(bounded_capacity(*count, cursor, MOTION_ENTRY_BYTES));
+    // Read first, indexed after: a later key then replaces an earlier one whole.
+    std::vector<MotionDataMap::value_type> entries;
+    entries.reserve(bounded_capacity(*count, cursor, MOTION_ENTRY_BYTES));
     for (std::uint32_t i = 0; i < *count; ++i) {
         MV_TRY(key, cursor.read_u32());
         MV_TRY(record, read_motion_data(cursor));
-        map.insert_or_assign(*key, std::move(*record));
+        entries.emplace_back(*key, std::move(*record));
     }
-    return map;
+    return MotionDataMap(std::move(entries));
 }
 
 std::expected<MotionTable, ReadError> MotionTable::read(ByteCursor& cursor) {
