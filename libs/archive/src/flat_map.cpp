@@ -11,10 +11,8 @@ namespace {
 
 constexpr std::size_t MIN_SLOTS = 8;
 
-// The fewest slots, a power of two, that hold `count` keys at most three quarters full.
-std::size_t slots_for(std::size_t count) {
-    return std::bit_ceil(std::max(MIN_SLOTS, count + (count + 2) / 3));
-}
+// The fewest slots, a power of two, that hold `count` keys at most half full.
+std::size_t slots_for(std::size_t count) { return std::bit_ceil(std::max(MIN_SLOTS, count * 2)); }
 
 }  // namespace
 
@@ -37,7 +35,7 @@ void FlatKeyIndex::grow() {
 void FlatKeyIndex::rebuild(std::size_t slot_count) {
     std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(slot_count));
     mask_ = slot_count - 1;
-    limit_ = std::min(slot_count / 4 * 3, MAX_KEYS);
+    limit_ = std::min(slot_count / 2, MAX_KEYS);
     shift_ = 64 - static_cast<unsigned>(std::countr_zero(slot_count));
     // A fresh seed at every growth: what the keys' order in the old slots might have told about
     // the old one is of no use.

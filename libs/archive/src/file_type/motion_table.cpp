@@ -1,6 +1,7 @@
 #include <marrowvale_dat/file_type/motion_table.hpp>
 
 #include <algorithm>
+#include <cstring>
 
 namespace marrowvale_dat::file_type::motion_table {
 
@@ -63,18 +64,62 @@ std::expected<MotionData, ReadError> read_motion_data(ByteCursor& cursor) {
     return record;
 }
 
+template <class T>
+T load(const std::uint8_t* at) {
+    T value;
+    std::memcpy(&value, at, sizeof(T));
+    return value;
+}
+
+// Reads one map entry straight from the bytes when all of them are there, with one check of the
+// bounds, onto the end of `entries`; the same values and end position as the careful reads above.
+// When its bytes may not all be there it reads nothing and returns false, and the careful reads
+// fail at the field where they run out.
+bool read_whole_entry(ByteCursor& cursor, std::vector<MotionDataMap::value_type>& entries) {
+    const std::span<const std::uint8_t> bytes = cursor.bytes();
+    const std::uint64_t start = cursor.position();
+    if (start > bytes.size() || bytes.size() - start < 7) return false;
+    const std::uint8_t* in = bytes.data() + start;
+    const std::uint8_t anim_count = in[4];
+    const auto flags = static_cast<std::uint8_t>(in[6] & (VELOCITY_PRESENT | OMEGA_PRESENT));
+    const std::uint64_t body = (start + 7 + 3) & ~std::uint64_t{3};  // past the padding
+    const std::uint64_t end = body + 16 * std::uint64_t{anim_count} +
+                              12 * std::uint64_t{(flags & 1u) + (flags >> 1)};
+    if (end > bytes.size()) return false;
+
+    MotionData& record = entries.emplace_back(load<std::uint32_t>(in), MotionData{}).second;
+    record.bitfield = in[5];
+    record.flags = flags;
+    const std::uint8_t* at = bytes.data() + body;
+    record.anims.reserve(anim_count);
+    for (unsigned i = 0; i < anim_count; ++i, at += 16) {
+        record.anims.push_back({load<std::uint32_t>(at), load<std::int32_t>(at + 4),
+                                load<std::int32_t>(at + 8), load<float>(at + 12)});
+    }
+    if ((flags & VELOCITY_PRESENT) != 0) {
+        record.velocity = Vector3{load<float>(at), load<float>(at + 4), load<float>(at + 8)};
+        at += 12;
+    }
+    if ((flags & OMEGA_PRESENT) != 0) {
+        record.omega = Vector3{load<float>(at), load<float>(at + 4), load<float>(at + 8)};
+    }
+    cursor.set_position(end);
+    return true;
+}
+
 }  // namespace
 
 std::expected<MotionDataMap, ReadError> parse_motion_data_map(ByteCursor& cursor) {
     MV_TRY(count, cursor.read_u32());
-    // Read first, indexed after: a later key then replaces an earlier one whole.
     std::vector<MotionDataMap::value_type> entries;
     entries.reserve(bounded_capacity(*count, cursor, MOTION_ENTRY_BYTES));
     for (std::uint32_t i = 0; i < *count; ++i) {
+        if (read_whole_entry(cursor, entries)) continue;
         MV_TRY(key, cursor.read_u32());
         MV_TRY(record, read_motion_data(cursor));
         entries.emplace_back(*key, std::move(*record));
     }
+    // Indexed once all are read; a later key replaces an earlier one whole.
     return MotionDataMap(std::move(entries));
 }
 
@@ -86,12 +131,14 @@ std::expected<MotionTable, ReadError> MotionTable::read(ByteCursor& cursor) {
     table.default_style = *default_style;
 
     MV_TRY(style_count, cursor.read_u32());
-    table.style_defaults.reserve(bounded_capacity(*style_count, cursor, STYLE_DEFAULT_BYTES));
+    std::vector<FlatMap<std::uint32_t>::value_type> style_defaults;
+    style_defaults.reserve(bounded_capacity(*style_count, cursor, STYLE_DEFAULT_BYTES));
     for (std::uint32_t i = 0; i < *style_count; ++i) {
         MV_TRY(style, cursor.read_u32());
         MV_TRY(substate, cursor.read_u32());
-        table.style_defaults.insert_or_assign(*style, *substate);
+        style_defaults.emplace_back(*style, *substate);
     }
+    table.style_defaults = FlatMap<std::uint32_t>(std::move(style_defaults));
 
     MV_TRY(cycles, parse_motion_data_map(cursor));
     table.cycles = std::move(*cycles);
@@ -99,13 +146,15 @@ std::expected<MotionTable, ReadError> MotionTable::read(ByteCursor& cursor) {
     table.modifiers = std::move(*modifiers);
 
     MV_TRY(group_count, cursor.read_u32());
-    table.links.reserve(bounded_capacity(*group_count, cursor, LINK_GROUP_BYTES));
+    std::vector<FlatMap<MotionDataMap>::value_type> links;
+    links.reserve(bounded_capacity(*group_count, cursor, LINK_GROUP_BYTES));
     for (std::uint32_t i = 0; i < *group_count; ++i) {
         MV_TRY(outer_key, cursor.read_u32());
         MV_TRY(group, parse_motion_data_map(cursor));
-        // A repeated outer key replaces the earlier group whole; nothing is merged.
-        table.links.insert_or_assign(*outer_key, std::move(*group));
+        links.emplace_back(*outer_key, std::move(*group));
     }
+    // A repeated outer key replaces the earlier group whole; nothing is merged.
+    table.links = FlatMap<MotionDataMap>(std::move(links));
     return table;
 }
 

@@ -51,7 +51,7 @@ std::vector<KeySet> hostile_key_sets() {
     };
 }
 
-// The probes a search for every key takes beyond the first, per key: about 0.5 to 1.5 for keys
+// The probes a search for every key takes beyond the first, per key: at most about 0.5 for keys
 // spread as if at random at the loads the index keeps; near half the count when they pile up.
 double mean_displacement(const FlatMap<std::string>& map) {
     return static_cast<double>(map.key_index().total_displacement()) /
@@ -154,8 +154,8 @@ TEST(FlatMap, NoKeysCrowdTheSlots) {
         const FlatMap<std::string> built(std::move(in_order));
         ASSERT_EQ(built.size(), set.count);
         ASSERT_EQ(inserted.size(), set.count);
-        EXPECT_LT(mean_displacement(built), 2.0);
-        EXPECT_LT(mean_displacement(inserted), 2.0);
+        EXPECT_LT(mean_displacement(built), 1.0);
+        EXPECT_LT(mean_displacement(inserted), 1.0);
         EXPECT_TRUE(built.contains(set.key(set.count - 1)));
         EXPECT_FALSE(built.contains(set.key(set.count - 1) + 1));
     }
@@ -205,14 +205,14 @@ TEST(FlatMap, AValueThatFailsToConstructLeavesTheMapUnchanged) {
         }
     };
     FlatMap<Fragile> map;
-    for (std::uint32_t key = 0; key < 6; ++key) map.try_emplace(key, false);
-    // The seventh key fills the slots to their limit and makes them grow first.
+    for (std::uint32_t key = 0; key < 4; ++key) map.try_emplace(key, false);
+    // The fifth key finds the first slots at their limit and makes them grow first.
     EXPECT_THROW(map.try_emplace(100, true), std::runtime_error);
-    EXPECT_EQ(map.size(), 6u);
+    EXPECT_EQ(map.size(), 4u);
     EXPECT_FALSE(map.contains(100));
-    for (std::uint32_t key = 0; key < 6; ++key) EXPECT_TRUE(map.contains(key));
+    for (std::uint32_t key = 0; key < 4; ++key) EXPECT_TRUE(map.contains(key));
     EXPECT_TRUE(map.try_emplace(100, false).second);
-    EXPECT_EQ(map.size(), 7u);
+    EXPECT_EQ(map.size(), 5u);
 }
 
 }  // namespace
