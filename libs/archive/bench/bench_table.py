@@ -31,6 +31,7 @@ def load_medians(path):
             "bytes_per_second": run.get("bytes_per_second"),
             "items_per_second": run.get("items_per_second"),
             "cpu_per_pass": run.get("cpu_per_pass"),
+            "heap_per_table_byte": run.get("heap_per_table_byte"),
             "skipped": bool(run.get("error_occurred")),
         }
     return report.get("context", {}), medians
@@ -166,7 +167,16 @@ def main():
            "open/node_walk", "-", None)
 
     slower("MotionTable::read, sample table", "motion_table/read", "skim of the same bytes",
-           "motion_table/skim", "-", None)
+           "motion_table/skim", "<= 4 x", 4.0)
+    for shape in ("flooding_keys", "stride_65536_keys", "flooding_link_groups",
+                  "two_million_cycles"):
+        goal = shape != "two_million_cycles"
+        slower(f"MotionTable::read, {shape}", f"motion_table/read/{shape}",
+               "skim of the same bytes", f"motion_table/skim/{shape}",
+               "<= 4 x" if goal else "-", 4.0 if goal else None)
+    held = medians.get("motion_table/read/two_million_cycles", {}).get("heap_per_table_byte")
+    table.add("  heap held by that table", "-" if held is None else f"{held:.1f} x its bytes",
+              "-", "-", None, "-", None)
     slower("report of the sample table", "motion_table/report", "MotionTable::read",
            "motion_table/read", "-", None)
 

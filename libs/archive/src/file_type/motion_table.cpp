@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 
 namespace marrowvale_dat::file_type::motion_table {
 
@@ -87,7 +88,10 @@ bool read_whole_entry(ByteCursor& cursor, std::vector<MotionDataMap::value_type>
                               12 * std::uint64_t{(flags & 1u) + (flags >> 1)};
     if (end > bytes.size()) return false;
 
-    MotionData& record = entries.emplace_back(load<std::uint32_t>(in), MotionData{}).second;
+    // Made in its place: a record built beside it and moved in costs more than the reading.
+    MotionData& record = entries.emplace_back(std::piecewise_construct,
+                                              std::forward_as_tuple(load<std::uint32_t>(in)),
+                                              std::forward_as_tuple()).second;
     record.bitfield = in[5];
     record.flags = flags;
     const std::uint8_t* at = bytes.data() + body;
