@@ -2,26 +2,16 @@
 
 #include <marrowvale_common/math.hpp>
 #include <marrowvale_dat/byte_cursor.hpp>
+#include <marrowvale_dat/file_type/anim_array.hpp>
 #include <marrowvale_dat/flat_map.hpp>
 
 #include <cstdint>
 #include <expected>
 #include <optional>
-#include <vector>
 
 namespace marrowvale_dat::file_type::motion_table {
 
 using marrowvale_common::math::Vector3;
-
-// One animation of a motion record: 16 bytes in the file.
-struct AnimEntry {
-    std::uint32_t anim_id{};
-    std::int32_t start_frame{};
-    std::int32_t end_frame{};
-    float fps{};
-
-    friend bool operator==(const AnimEntry&, const AnimEntry&) = default;
-};
 
 inline constexpr std::uint8_t VELOCITY_PRESENT = 0x01;
 inline constexpr std::uint8_t OMEGA_PRESENT = 0x02;
@@ -30,7 +20,7 @@ inline constexpr std::uint8_t CLEAR_MODIFIERS = 0x01;
 
 // One motion record: its animations, optional velocity and angular velocity, and its flags.
 struct MotionData {
-    std::vector<AnimEntry> anims{};
+    AnimArray anims{};
     std::optional<Vector3> velocity{};
     std::optional<Vector3> omega{};
     std::uint8_t bitfield{};
