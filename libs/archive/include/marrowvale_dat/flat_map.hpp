@@ -132,36 +132,6 @@ public:
         reserve(entries.size());
         for (const value_type& entry : entries) insert_or_assign(entry.first, entry.second);
     }
-    // The entries in the order they came: of two with one key the later stays, whole, at the
-    // place of the first. Much faster than inserting them one at a time into a large map: the
-    // slots are filled in one pass that fetches ahead, in place of a wait for memory per entry.
-    explicit FlatMap(std::vector<value_type> in_order) : entries_(std::move(in_order)) {
-        static_assert(std::is_nothrow_move_constructible_v<value_type> &&
-                          std::is_nothrow_move_assignable_v<V>,
-                      "entries are moved within the array while it is indexed");
-        const std::size_t count = entries_.size();
-        index_.reserve(count);
-        // Compacts in place: a new key moves down to the next free place, a repeated key's value
-        // replaces the value of the first entry with that key. Every place from `kept` up to `i`
-        // holds an entry already moved from.
-        constexpr std::size_t AHEAD = 16;
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            if (i + AHEAD < count) index_.prefetch(entries_[i + AHEAD].first);
-            const std::uint32_t found = index_.find_or_add(entries_[i].first);
-            if (found != detail::FlatKeyIndex::ABSENT) {
-                entries_[found].second = std::move(entries_[i].second);
-                continue;
-            }
-            if (kept != i) {
-                // The key is const: the entry is made anew in its place rather than assigned.
-                std::destroy_at(&entries_[kept]);
-                std::construct_at(&entries_[kept], std::move(entries_[i]));
-            }
-            ++kept;
-        }
-        while (entries_.size() > kept) entries_.pop_back();
-    }
     FlatMap(const FlatMap&) = default;
     FlatMap(FlatMap&&) noexcept = default;
     // The entries' keys are const, so a copy is built anew rather than assigned entry by entry.
@@ -170,6 +140,39 @@ public:
         return *this;
     }
     FlatMap& operator=(FlatMap&&) noexcept = default;
+
+    // Builds a map from entries in the order a reader meets them: of two with one key the later
+    // stays, whole, at the place of the first. Each entry is indexed a few entries after it was
+    // added, while it is still in cache, and the slot of each new key is fetched meanwhile: a
+    // large map is built at the pace of its memory rather than of a cache miss per entry.
+    class Builder {
+    public:
+        // Room for `count` entries; more may come, at the cost of growing.
+        explicit Builder(size_type count) { map_.reserve(count); }
+
+        // A new entry at the end, its value made from `args`. The reference holds until the next
+        // add.
+        template <class... Args>
+        V& add(key_type key, Args&&... args) {
+            if (map_.entries_.size() >= AHEAD) map_.index_entry(indexed_++, kept_);
+            map_.index_.prefetch(key);
+            return map_.entries_
+                .emplace_back(std::piecewise_construct, std::forward_as_tuple(key),
+                              std::forward_as_tuple(std::forward<Args>(args)...))
+                .second;
+        }
+
+        FlatMap finish() && {
+            while (indexed_ < map_.entries_.size()) map_.index_entry(indexed_++, kept_);
+            while (map_.entries_.size() > kept_) map_.entries_.pop_back();
+            return std::move(map_);
+        }
+
+    private:
+        FlatMap map_;
+        size_type indexed_ = 0;  // entries before it are in the index or moved into an earlier one
+        size_type kept_ = 0;     // entries before it are the map's, one per key
+    };
 
     iterator begin() { return entries_.begin(); }
     iterator end() { return entries_.end(); }
@@ -243,6 +246,28 @@ public:
     const detail::FlatKeyIndex& key_index() const { return index_; }
 
 private:
+    static constexpr size_type AHEAD = 16;
+
+    // Indexes entry `i`, the first not yet indexed, of which `kept` are the map's. A new key moves
+    // down to place `kept`; a repeated key's value replaces the value of the first entry with that
+    // key. Every place from `kept` up to `i` holds an entry already moved from.
+    void index_entry(size_type i, size_type& kept) {
+        static_assert(std::is_nothrow_move_constructible_v<value_type> &&
+                          std::is_nothrow_move_assignable_v<V>,
+                      "entries are moved within the array while it is indexed");
+        const std::uint32_t found = index_.find_or_add(entries_[i].first);
+        if (found != detail::FlatKeyIndex::ABSENT) {
+            entries_[found].second = std::move(entries_[i].second);
+            return;
+        }
+        if (kept != i) {
+            // The key is const: the entry is made anew in its place rather than assigned.
+            std::destroy_at(&entries_[kept]);
+            std::construct_at(&entries_[kept], std::move(entries_[i]));
+        }
+        ++kept;
+    }
+
     iterator at_position(std::uint32_t position) {
         return position == detail::FlatKeyIndex::ABSENT ? end() : begin() + position;
     }

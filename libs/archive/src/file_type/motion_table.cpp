@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <tuple>
 
 namespace marrowvale_dat::file_type::motion_table {
 
@@ -73,10 +72,10 @@ T load(const std::uint8_t* at) {
 }
 
 // Reads one map entry straight from the bytes when all of them are there, with one check of the
-// bounds, onto the end of `entries`; the same values and end position as the careful reads above.
+// bounds, into `entries`; the same values and end position as the careful reads above.
 // When its bytes may not all be there it reads nothing and returns false, and the careful reads
 // fail at the field where they run out.
-bool read_whole_entry(ByteCursor& cursor, std::vector<MotionDataMap::value_type>& entries) {
+bool read_whole_entry(ByteCursor& cursor, MotionDataMap::Builder& entries) {
     const std::span<const std::uint8_t> bytes = cursor.bytes();
     const std::uint64_t start = cursor.position();
     if (start > bytes.size() || bytes.size() - start < 7) return false;
@@ -89,9 +88,7 @@ bool read_whole_entry(ByteCursor& cursor, std::vector<MotionDataMap::value_type>
     if (end > bytes.size()) return false;
 
     // Made in its place: a record built beside it and moved in costs more than the reading.
-    MotionData& record = entries.emplace_back(std::piecewise_construct,
-                                              std::forward_as_tuple(load<std::uint32_t>(in)),
-                                              std::forward_as_tuple()).second;
+    MotionData& record = entries.add(load<std::uint32_t>(in));
     record.bitfield = in[5];
     record.flags = flags;
     const std::uint8_t* at = bytes.data() + body;
@@ -115,16 +112,15 @@ bool read_whole_entry(ByteCursor& cursor, std::vector<MotionDataMap::value_type>
 
 std::expected<MotionDataMap, ReadError> parse_motion_data_map(ByteCursor& cursor) {
     MV_TRY(count, cursor.read_u32());
-    std::vector<MotionDataMap::value_type> entries;
-    entries.reserve(bounded_capacity(*count, cursor, MOTION_ENTRY_BYTES));
+    // A later key replaces an earlier one whole.
+    MotionDataMap::Builder entries(bounded_capacity(*count, cursor, MOTION_ENTRY_BYTES));
     for (std::uint32_t i = 0; i < *count; ++i) {
         if (read_whole_entry(cursor, entries)) continue;
         MV_TRY(key, cursor.read_u32());
         MV_TRY(record, read_motion_data(cursor));
-        entries.emplace_back(*key, std::move(*record));
+        entries.add(*key, std::move(*record));
     }
-    // Indexed once all are read; a later key replaces an earlier one whole.
-    return MotionDataMap(std::move(entries));
+    return std::move(entries).finish();
 }
 
 std::expected<MotionTable, ReadError> MotionTable::read(ByteCursor& cursor) {
@@ -135,14 +131,14 @@ std::expected<MotionTable, ReadError> MotionTable::read(ByteCursor& cursor) {
     table.default_style = *default_style;
 
     MV_TRY(style_count, cursor.read_u32());
-    std::vector<FlatMap<std::uint32_t>::value_type> style_defaults;
-    style_defaults.reserve(bounded_capacity(*style_count, cursor, STYLE_DEFAULT_BYTES));
+    FlatMap<std::uint32_t>::Builder style_defaults(
+        bounded_capacity(*style_count, cursor, STYLE_DEFAULT_BYTES));
     for (std::uint32_t i = 0; i < *style_count; ++i) {
         MV_TRY(style, cursor.read_u32());
         MV_TRY(substate, cursor.read_u32());
-        style_defaults.emplace_back(*style, *substate);
+        style_defaults.add(*style, *substate);
     }
-    table.style_defaults = FlatMap<std::uint32_t>(std::move(style_defaults));
+    table.style_defaults = std::move(style_defaults).finish();
 
     MV_TRY(cycles, parse_motion_data_map(cursor));
     table.cycles = std::move(*cycles);
@@ -150,15 +146,14 @@ std::expected<MotionTable, ReadError> MotionTable::read(ByteCursor& cursor) {
     table.modifiers = std::move(*modifiers);
 
     MV_TRY(group_count, cursor.read_u32());
-    std::vector<FlatMap<MotionDataMap>::value_type> links;
-    links.reserve(bounded_capacity(*group_count, cursor, LINK_GROUP_BYTES));
+    // A repeated outer key replaces the earlier group whole; nothing is merged.
+    FlatMap<MotionDataMap>::Builder links(bounded_capacity(*group_count, cursor, LINK_GROUP_BYTES));
     for (std::uint32_t i = 0; i < *group_count; ++i) {
         MV_TRY(outer_key, cursor.read_u32());
         MV_TRY(group, parse_motion_data_map(cursor));
-        links.emplace_back(*outer_key, std::move(*group));
+        links.add(*outer_key, std::move(*group));
     }
-    // A repeated outer key replaces the earlier group whole; nothing is merged.
-    table.links = FlatMap<MotionDataMap>(std::move(links));
+    table.links = std::move(links).finish();
     return table;
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 using marrowvale_dat::FlatMap;
 using Model = std::map<std::uint32_t, std::string>;
-using Entries = std::vector<FlatMap<std::string>::value_type>;
+using Entries = std::vector<std::pair<std::uint32_t, std::string>>;
 
 // The map's contents in key order, to compare with a model whatever the map's own order.
 Model contents(const FlatMap<std::string>& map) {
@@ -22,6 +22,12 @@ Model contents(const FlatMap<std::string>& map) {
         EXPECT_TRUE(out.emplace(key, value).second) << "key " << key << " twice";
     }
     return out;
+}
+
+FlatMap<std::string> build(const Entries& in_order, std::size_t room) {
+    FlatMap<std::string>::Builder builder(room);
+    for (const auto& [key, value] : in_order) builder.add(key, value);
+    return std::move(builder).finish();
 }
 
 // Key sets a hash of the key's low bits, or of the key itself, would pile into a few slots.
@@ -121,11 +127,11 @@ TEST(FlatMap, ALaterKeyReplacesTheValueWhole) {
 // Built from entries in the order they were read, as the readers build their maps.
 TEST(FlatMap, BuildsFromEntriesInOrderWithTheLastOfEachKey) {
     struct Case {
-        const char* label;
+        std::string label;
         Entries in_order;
         Model expected;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"none", {}, {}},
         {"distinct", {{3, "a"}, {1, "b"}, {2, "c"}}, {{1, "b"}, {2, "c"}, {3, "a"}}},
         {"the first key again at the end", {{3, "a"}, {1, "b"}, {3, "c"}}, {{1, "b"}, {3, "c"}}},
@@ -134,11 +140,24 @@ TEST(FlatMap, BuildsFromEntriesInOrderWithTheLastOfEachKey) {
          {{1, "a"}, {1, "b"}, {2, "c"}, {1, "d"}, {3, "e"}, {2, "f"}, {4, "g"}},
          {{1, "d"}, {2, "f"}, {3, "e"}, {4, "g"}}},
     };
+    // Longer runs, whose entries are indexed while later ones are still being added: keys that
+    // come back after a few entries and after many.
+    for (const std::uint32_t period : {3u, 37u, 1000u}) {
+        Case c{"keys again every " + std::to_string(period) + " entries", {}, {}};
+        for (std::uint32_t i = 0; i < 200; ++i) {
+            const std::uint32_t key = (i % period) << 16;
+            c.in_order.emplace_back(key, std::to_string(i));
+            c.expected[key] = std::to_string(i);
+        }
+        cases.push_back(c);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        const FlatMap<std::string> map(c.in_order);
-        EXPECT_EQ(contents(map), c.expected);
-        for (const auto& [key, value] : c.expected) EXPECT_EQ(map.at(key), value);
+        for (const std::size_t room : {c.in_order.size(), std::size_t{0}}) {
+            const FlatMap<std::string> map = build(c.in_order, room);
+            EXPECT_EQ(contents(map), c.expected) << "room for " << room;
+            for (const auto& [key, value] : c.expected) EXPECT_EQ(map.at(key), value);
+        }
     }
 }
 
@@ -151,7 +170,7 @@ TEST(FlatMap, NoKeysCrowdTheSlots) {
             in_order.emplace_back(set.key(i), std::string());
             inserted[set.key(i)];
         }
-        const FlatMap<std::string> built(std::move(in_order));
+        const FlatMap<std::string> built = build(in_order, in_order.size());
         ASSERT_EQ(built.size(), set.count);
         ASSERT_EQ(inserted.size(), set.count);
         EXPECT_LT(mean_displacement(built), 1.0);
