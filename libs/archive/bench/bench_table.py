@@ -168,15 +168,17 @@ def main():
 
     slower("MotionTable::read, sample table", "motion_table/read", "skim of the same bytes",
            "motion_table/skim", "<= 4 x", 4.0)
-    for shape in ("flooding_keys", "stride_65536_keys", "flooding_link_groups",
-                  "two_million_cycles"):
-        goal = shape != "two_million_cycles"
+    for shape in ("flooding_keys", "stride_65536_keys", "flooding_link_groups"):
         slower(f"MotionTable::read, {shape}", f"motion_table/read/{shape}",
-               "skim of the same bytes", f"motion_table/skim/{shape}",
-               "<= 4 x" if goal else "-", 4.0 if goal else None)
-    held = medians.get("motion_table/read/two_million_cycles", {}).get("heap_per_table_byte")
-    table.add("  heap held by that table", "-" if held is None else f"{held:.1f} x its bytes",
-              "-", "-", None, "-", None)
+               "skim of the same bytes", f"motion_table/skim/{shape}", "<= 4 x", 4.0)
+    # Tables of two million records: the heap the parsed table holds is the figure.
+    for shape in ("two_million_cycles", "two_million_one_anim_cycles"):
+        slower(f"MotionTable::read, {shape}", f"motion_table/read/{shape}",
+               "skim of the same bytes", f"motion_table/skim/{shape}", "-", None)
+        held = medians.get(f"motion_table/read/{shape}", {}).get("heap_per_table_byte")
+        table.add("  heap held by the parsed table",
+                  "-" if held is None else f"{held:.2f} x", "the table's bytes", "1 x", held,
+                  "-", None)
     slower("report of the sample table", "motion_table/report", "MotionTable::read",
            "motion_table/read", "-", None)
 

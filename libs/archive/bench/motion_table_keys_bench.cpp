@@ -64,9 +64,19 @@ Bytes flooding_link_groups() {
     return out.bytes();
 }
 
-// Two million of the smallest records, where a map's own cost per entry shows most: the memory
-// figure.
+// Two million of the smallest records, where a map's own cost per entry shows most, and two
+// million of the commonest, with one animation each: the memory figures.
 Bytes two_million_cycles() { return cycles_table(2'000'000, 1); }
+
+Bytes two_million_one_anim_cycles() {
+    constexpr std::uint32_t COUNT = 2'000'000;
+    const MotionData record{.anims = {{0x0300'0001, 0, 29, 30.0f}}};
+    MotionTableBytes out;
+    out.u32(0x0900'0001).u32(0x8000'003D).count(0).map_count(COUNT);
+    for (std::uint32_t i = 0; i < COUNT; ++i) out.entry(i, record);
+    out.map_count(0).count(0);
+    return out.bytes();
+}
 
 struct Shape {
     const char* name;
@@ -78,6 +88,7 @@ const Shape SHAPES[] = {
     {"stride_65536_keys", [] { return cycles_table(FLOOD_KEYS, 0x1'0000); }},
     {"flooding_link_groups", flooding_link_groups},
     {"two_million_cycles", two_million_cycles},
+    {"two_million_one_anim_cycles", two_million_one_anim_cycles},
 };
 
 const Bytes& bytes_of(const Shape& shape) {
