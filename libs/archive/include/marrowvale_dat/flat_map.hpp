@@ -15,9 +15,10 @@ namespace marrowvale_dat {
 namespace detail {
 
 // Finds positions in a dense array by 32-bit key: open addressing with linear probing over
-// (key, position) slots, a power of two of them, at most half full so that searches stay short. The keys come from
-// files, so the hash is seeded at random for every table and drawn anew whenever the table grows:
-// without the seed no file can make its keys collide, whatever keys it holds.
+// (key, position) slots, a power of two of them, at most half full so that searches stay short.
+// The keys come from files, so the hash is seeded at random for every table and drawn anew
+// whenever the table grows: without the seed no file can make its keys collide, whatever keys it
+// holds.
 class FlatKeyIndex {
 public:
     static constexpr std::uint32_t ABSENT = 0xFFFF'FFFF;
