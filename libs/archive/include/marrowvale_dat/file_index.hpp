@@ -45,7 +45,6 @@ public:
     bool empty() const { return entries_.empty(); }
 
     const DatFileEntry* find(std::uint32_t id) const;
-    bool contains(std::uint32_t id) const { return find(id) != nullptr; }
 
     const_iterator begin() const { return entries_.begin(); }
     const_iterator end() const { return entries_.end(); }
