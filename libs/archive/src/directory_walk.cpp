@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <deque>
 
 namespace marrowvale_dat {
 
@@ -59,11 +60,9 @@ std::expected<void, DatError> DatDatabase::read_node(std::uint32_t offset) {
     const ReadPath via =
         detail::is_small_block(header_.block_size) ? ReadPath::Mapped : ReadPath::Positional;
     detail::NodeOffsetSet visited;
-    // Room for about one entry per 2 KiB of archive (a real archive's files average more), capped:
-    // capacity never touched costs no memory, and growing by copies from scratch would touch twice
-    // the final size. A directory with more entries simply grows.
-    std::vector<DatFileEntry> in_walk_order;
-    in_walk_order.reserve(std::min<std::uint64_t>(file_.length() / 2048, 1u << 18));
+    // Entries go straight from each node into the index's own storage, which grows in chunks
+    // without moving them.
+    std::deque<DatFileEntry> in_walk_order;
     std::vector<std::uint32_t> pending{offset};
     while (!pending.empty()) {
         const std::uint32_t node_offset = pending.back();

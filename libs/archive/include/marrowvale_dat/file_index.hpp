@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 namespace marrowvale_dat {
@@ -28,18 +29,20 @@ struct DatFileEntry {
 };
 
 // The archive's index: file id to directory entry, one entry per distinct id. The entries stand
-// in one array; an open-addressing table of (id, position) pairs, sized once, finds them. Building
-// the index of a hundred thousand entries is most of the cost of opening an archive, so both are
-// flat and built in one pass. The hash is seeded at random per index, so that no archive can be
-// made to collide its ids on purpose; iteration order is unspecified.
+// in walk order in chunked storage, which grows without moving what it holds, so each entry is
+// copied once, from its node; an open-addressing table of positions into them, allocated once at
+// its final size, finds them. A slot holds only the position: the id it is compared with is the
+// entry's own. Building the index of a hundred thousand entries is most of the cost of opening an
+// archive, so both are flat and built in one pass. The hash is seeded at random per index, so
+// that no archive can be made to collide its ids on purpose; iteration order is unspecified.
 class FileIndex {
 public:
-    using const_iterator = std::vector<DatFileEntry>::const_iterator;
+    using const_iterator = std::deque<DatFileEntry>::const_iterator;
 
     FileIndex() = default;
     // Indexes entries in the order the directory walk met them: of two entries with one id, the
     // later one stays, whole.
-    explicit FileIndex(std::vector<DatFileEntry> in_walk_order);
+    explicit FileIndex(std::deque<DatFileEntry> in_walk_order);
 
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
@@ -50,17 +53,13 @@ public:
     const_iterator end() const { return entries_.end(); }
 
 private:
-    // A free slot has position 0; a used one the entry's position in entries_ plus one.
-    struct Slot {
-        std::uint32_t id = 0;
-        std::uint32_t position = 0;
-    };
+    std::size_t home_of(std::uint32_t id) const {
+        return static_cast<std::size_t>((id * multiplier_) >> shift_);
+    }
 
-    std::size_t home_of(std::uint32_t id) const;
-    Slot& slot_for(std::uint32_t id);
-
-    std::vector<DatFileEntry> entries_;
-    std::vector<Slot> slots_;
+    std::deque<DatFileEntry> entries_;
+    // A free slot holds 0; a used one the entry's position in entries_ plus one.
+    std::vector<std::uint32_t> slots_;
     std::uint64_t multiplier_ = 0;  // odd, random
     unsigned shift_ = 0;            // 64 - log2(slots_.size())
 };
