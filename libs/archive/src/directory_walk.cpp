@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <deque>
 
 namespace marrowvale_dat {
 
@@ -36,6 +35,20 @@ DatFileEntry read_entry(const std::uint8_t* bytes) {
     };
 }
 
+// Tells the kernel that the mapping is read in no order while this lives.
+class RandomAccess {
+public:
+    explicit RandomAccess(const ArchiveFile& file) : file_(file) {
+        file_.advise(ArchiveFile::Access::Random);
+    }
+    ~RandomAccess() { file_.advise(ArchiveFile::Access::Normal); }
+    RandomAccess(const RandomAccess&) = delete;
+    RandomAccess& operator=(const RandomAccess&) = delete;
+
+private:
+    const ArchiveFile& file_;
+};
+
 }  // namespace
 
 std::expected<void, DatError> DatDatabase::read_directory() {
@@ -50,19 +63,20 @@ std::expected<void, DatError> DatDatabase::read_directory() {
 // whole walk: the blocks the archive holds, and one more per node for the part-filled last block
 // of its chain. Nodes whose chains all run into one long chain fail on it instead of reading it
 // again for each node, and the walk's work stays in proportion to the archive's size. Nodes are
-// read with system calls even when the archive is mapped: they lie scattered across the file, and
-// faulting their pages into the mapping costs more than reading them. Small blocks are the
-// exception: a node takes many of them, each far cheaper to copy than to ask the system for.
+// read the way the archive's files are: through the mapping when there is one, the kernel told
+// for the walk's length that the reads come in no order. A node block then costs a page fault
+// that maps its own page only, no dearer than a system call to read it, and far cheaper where the
+// file's pages are cached in large folios.
 std::expected<void, DatError> DatDatabase::read_node(std::uint32_t offset) {
     // Nodes of a sound archive never overlap, and each takes at least NODE_SIZE bytes.
     const std::uint64_t most_nodes = file_.length() / NODE_SIZE + 1;
     BlockBudget walk_budget(most_chain_blocks() + most_nodes);
-    const ReadPath via =
-        detail::is_small_block(header_.block_size) ? ReadPath::Mapped : ReadPath::Positional;
+    const ReadPath via = file_.read_path();
+    const RandomAccess scattered_reads(file_);
     detail::NodeOffsetSet visited;
     // Entries go straight from each node into the index's own storage, which grows in chunks
     // without moving them.
-    std::deque<DatFileEntry> in_walk_order;
+    EntryChunks in_walk_order;
     std::vector<std::uint32_t> pending{offset};
     while (!pending.empty()) {
         const std::uint32_t node_offset = pending.back();

@@ -7,7 +7,7 @@
 
 namespace marrowvale_dat {
 
-FileIndex::FileIndex(std::deque<DatFileEntry> in_walk_order) : entries_(std::move(in_walk_order)) {
+FileIndex::FileIndex(EntryChunks in_walk_order) : entries_(std::move(in_walk_order)) {
     if (entries_.empty()) return;
     // At most half full, so probes stay short and a free slot always ends a search.
     const std::size_t slot_count = std::bit_ceil(std::max<std::size_t>(16, entries_.size() * 2));
@@ -35,7 +35,7 @@ FileIndex::FileIndex(std::deque<DatFileEntry> in_walk_order) : entries_(std::mov
         entries_[kept] = entry;
         slots_[at] = static_cast<std::uint32_t>(++kept);
     }
-    entries_.resize(kept);
+    entries_.truncate(kept);
 }
 
 const DatFileEntry* FileIndex::find(std::uint32_t id) const {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <deque>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,8 +17,8 @@ DatFileEntry entry(std::uint32_t id, std::uint32_t offset) {
 }
 
 // Ids that differ only in their high bits, the kind a weak hash sends to one slot.
-std::deque<DatFileEntry> high_bit_ids(std::uint32_t count) {
-    std::deque<DatFileEntry> entries;
+EntryChunks high_bit_ids(std::uint32_t count) {
+    EntryChunks entries;
     for (std::uint32_t i = 0; i < count; ++i) entries.push_back(entry(i << 22, i + 100));
     return entries;
 }
@@ -30,7 +30,7 @@ struct Lookup {
 
 struct IndexCase {
     std::string name;
-    std::deque<DatFileEntry> in_walk_order;
+    EntryChunks in_walk_order;
     std::size_t size;
     std::vector<Lookup> lookups;
 };
@@ -65,7 +65,7 @@ TEST(FileIndex, FindsTheLastEntryOfEachIdInWalkOrder) {
         SCOPED_TRACE(c.name);
         const FileIndex index(c.in_walk_order);
         EXPECT_EQ(index.size(), c.size);
-        EXPECT_EQ(static_cast<std::size_t>(index.end() - index.begin()), c.size);
+        EXPECT_EQ(static_cast<std::size_t>(std::distance(index.begin(), index.end())), c.size);
         for (const Lookup& lookup : c.lookups) {
             const DatFileEntry* found = index.find(lookup.id);
             if (!lookup.found) {
@@ -80,7 +80,7 @@ TEST(FileIndex, FindsTheLastEntryOfEachIdInWalkOrder) {
 
 // Every distinct id stays findable, and iteration gives each kept entry once.
 TEST(FileIndex, IteratesOverEachDistinctIdOnce) {
-    std::deque<DatFileEntry> in_walk_order = high_bit_ids(300);
+    EntryChunks in_walk_order = high_bit_ids(300);
     for (std::uint32_t i = 0; i < 300; i += 3) in_walk_order.push_back(entry(i << 22, i + 5000));
     const FileIndex index(in_walk_order);
     ASSERT_EQ(index.size(), 300u);
