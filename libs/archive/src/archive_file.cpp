@@ -136,12 +136,6 @@ ArchiveFile& ArchiveFile::operator=(ArchiveFile&& other) noexcept {
     return *this;
 }
 
-void ArchiveFile::advise(Access access) const {
-    if (mapped_ == nullptr) return;
-    ::madvise(const_cast<std::uint8_t*>(mapped_), static_cast<std::size_t>(length_),
-              access == Access::Random ? MADV_RANDOM : MADV_NORMAL);
-}
-
 ArchiveFile::~ArchiveFile() {
     if (mapped_ != nullptr) ::munmap(const_cast<std::uint8_t*>(mapped_), length_);
 }

@@ -35,20 +35,6 @@ DatFileEntry read_entry(const std::uint8_t* bytes) {
     };
 }
 
-// Tells the kernel that the mapping is read in no order while this lives.
-class RandomAccess {
-public:
-    explicit RandomAccess(const ArchiveFile& file) : file_(file) {
-        file_.advise(ArchiveFile::Access::Random);
-    }
-    ~RandomAccess() { file_.advise(ArchiveFile::Access::Normal); }
-    RandomAccess(const RandomAccess&) = delete;
-    RandomAccess& operator=(const RandomAccess&) = delete;
-
-private:
-    const ArchiveFile& file_;
-};
-
 }  // namespace
 
 std::expected<void, DatError> DatDatabase::read_directory() {
@@ -63,16 +49,15 @@ std::expected<void, DatError> DatDatabase::read_directory() {
 // whole walk: the blocks the archive holds, and one more per node for the part-filled last block
 // of its chain. Nodes whose chains all run into one long chain fail on it instead of reading it
 // again for each node, and the walk's work stays in proportion to the archive's size. Nodes are
-// read the way the archive's files are: through the mapping when there is one, the kernel told
-// for the walk's length that the reads come in no order. A node block then costs a page fault
-// that maps its own page only, no dearer than a system call to read it, and far cheaper where the
-// file's pages are cached in large folios.
+// read with system calls even when the archive is mapped: they lie scattered across the file, and
+// faulting their pages into the mapping costs more than reading them. Small blocks are the
+// exception: a node takes many of them, each far cheaper to copy than to ask the system for.
 std::expected<void, DatError> DatDatabase::read_node(std::uint32_t offset) {
     // Nodes of a sound archive never overlap, and each takes at least NODE_SIZE bytes.
     const std::uint64_t most_nodes = file_.length() / NODE_SIZE + 1;
     BlockBudget walk_budget(most_chain_blocks() + most_nodes);
-    const ReadPath via = file_.read_path();
-    const RandomAccess scattered_reads(file_);
+    const ReadPath via =
+        detail::is_small_block(header_.block_size) ? ReadPath::Mapped : ReadPath::Positional;
     detail::NodeOffsetSet visited;
     // Entries go straight from each node into the index's own storage, which grows in chunks
     // without moving them.

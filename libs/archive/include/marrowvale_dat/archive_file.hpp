@@ -68,12 +68,6 @@ public:
                                   : std::span<const std::uint8_t>();
     }
 
-    // Tells the kernel how the mapping is about to be read: in no order (each page fault then maps
-    // one page rather than the pages around it as well), or as usual. Only a hint: nothing read
-    // changes, and it does nothing when the file is not mapped.
-    enum class Access : std::uint8_t { Normal, Random };
-    void advise(Access access) const;
-
     // Reads go through the mapping when there is one, unless `via` asks for a system call.
     std::expected<void, error::IoError> read_exact_at(std::uint64_t offset,
                                                       std::span<std::uint8_t> out,
