@@ -189,7 +189,7 @@ TEST_P(ArchiveWriterLayout, EveryFileReadsBackThroughTheDirectory) {
     ASSERT_EQ(index.size(), files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
         const DatFileEntry& entry = archive.files[i].entry;
-        ASSERT_NE(index.find(files[i].id), nullptr) << "file " << i;
+        ASSERT_TRUE(index.contains(files[i].id)) << "file " << i;
         EXPECT_EQ(index.at(files[i].id), entry) << "file " << i;
         EXPECT_EQ(entry.is_compressed(), files[i].compress);
         EXPECT_EQ(entry.offset, archive.files[i].blocks.front());
