@@ -5,6 +5,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# A named archive that is not there is a mistake to say, not a reason to inspect something else.
+if [ -n "${MARROWVALE_PORTAL_DAT:-}" ] && [ ! -e "$MARROWVALE_PORTAL_DAT" ]; then
+  echo "run.sh: MARROWVALE_PORTAL_DAT names $MARROWVALE_PORTAL_DAT, and nothing is there;" \
+    "unset it to inspect dats/portal.dat or the synthetic sample" >&2
+  exit 1
+fi
+
 scripts/setup.sh
 cmake --preset default >/dev/null
 cmake --build --preset default --target motion_table_inspect make_sample_archive
