@@ -1,3 +1,4 @@
+// An internal header of the library (src/), reached through marrowvale::dat_internal.
 #include "header_reader.hpp"
 
 #include <marrowvale_dat/byte_cursor.hpp>
