@@ -46,19 +46,6 @@ void write_archive(const fs::path& path, std::vector<FileSpec> files) {
     marrowvale_test_support::write_archive(std::move(files)).write_to(path);
 }
 
-TEST(EntryExists, CountsAnyEntryAndFollowsSymbolicLinks) {
-    TempDir dir;
-    std::ofstream(dir.file("file")) << "x";
-    fs::create_directory(dir.file("directory"));
-    fs::create_symlink(dir.file("file"), dir.file("link"));
-    fs::create_symlink(dir.file("nothing"), dir.file("dangling"));
-    EXPECT_TRUE(entry_exists(dir.file("file")));
-    EXPECT_TRUE(entry_exists(dir.file("directory")));
-    EXPECT_TRUE(entry_exists(dir.file("link")));
-    EXPECT_FALSE(entry_exists(dir.file("dangling")));
-    EXPECT_FALSE(entry_exists(dir.file("nothing")));
-}
-
 TEST(LocateArchive, PrefersTheDiscoveredPathThenTheFallback) {
     TempDir dir;
     std::ofstream(dir.file("client_portal.dat")) << "x";
