@@ -3,6 +3,7 @@
 #include <marrowvale_dat/dat_database.hpp>
 #include <marrowvale_test_support/archive_writer.hpp>
 #include <marrowvale_test_support/lrs_compressor.hpp>
+#include <marrowvale_test_support/seeded_random.hpp>
 #include <marrowvale_test_support/temp_path.hpp>
 
 #include <gtest/gtest.h>
@@ -45,13 +46,7 @@ inline Bytes text_bytes(std::string_view text) { return {text.begin(), text.end(
 
 // Bytes that never repeat within a short window and differ per seed.
 inline Bytes patterned(std::size_t length, std::uint32_t seed) {
-    Bytes out(length);
-    std::uint32_t state = seed * 2654435761u + 1;
-    for (auto& byte : out) {
-        state = state * 1664525u + 1013904223u;
-        byte = static_cast<std::uint8_t>(state >> 24);
-    }
-    return out;
+    return marrowvale_test_support::random_bytes(length, seed);
 }
 
 // The debug form of a failure, or a note that there was none, for readable assertions.

@@ -1,6 +1,7 @@
 #include <marrowvale_dat/utils.hpp>
 #include <marrowvale_test_support/lrs_compressor.hpp>
 #include <marrowvale_test_support/reference_lrs_decoder.hpp>
+#include <marrowvale_test_support/seeded_random.hpp>
 
 #include <gtest/gtest.h>
 
@@ -95,21 +96,9 @@ namespace differential {
 using marrowvale_test_support::compress_lrs;
 using marrowvale_test_support::reference_decompress_lrs;
 
-// A small deterministic generator, so a failure names a reproducible case.
-struct Random {
-    std::uint64_t state;
-    std::uint32_t next() {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<std::uint32_t>(state >> 33);
-    }
-    std::uint8_t byte() { return static_cast<std::uint8_t>(next()); }
-};
-
-Bytes random_bytes(Random& random, std::size_t length) {
-    Bytes out(length);
-    for (auto& b : out) b = random.byte();
-    return out;
-}
+// Seeded, so a failure names a reproducible case.
+using Random = marrowvale_test_support::SeededRandom;
+using marrowvale_test_support::random_bytes;
 
 // Data with the shapes compressors meet: runs, short repeats, text-like and random stretches.
 Bytes mixed_data(Random& random, std::size_t length) {
@@ -118,10 +107,12 @@ Bytes mixed_data(Random& random, std::size_t length) {
         switch (random.next() % 4) {
             case 0: out.insert(out.end(), 1 + random.next() % 300, random.byte()); break;
             case 1: {
-                const std::size_t distance = 1 + random.next() % std::min<std::size_t>(out.size() + 1, 4200);
+                const std::size_t distance =
+                    1 + random.next() % std::min<std::size_t>(out.size() + 1, 4200);
                 const std::size_t count = 2 + random.next() % 40;
                 for (std::size_t k = 0; k < count; ++k) {
-                    out.push_back(out.size() >= distance ? out[out.size() - distance] : random.byte());
+                    out.push_back(out.size() >= distance ? out[out.size() - distance]
+                                                         : random.byte());
                 }
                 break;
             }
@@ -161,7 +152,7 @@ TEST(DecompressLrsDifferential, AgreesWithTheReferenceOnRandomStreams) {
         Bytes input = random_bytes(random, random.next() % 2000);
         // Mostly plausible declared lengths, sometimes anything at all.
         if (input.size() >= 4 && n % 4 != 0) {
-            const std::uint32_t declared = random.next() % 20000;
+            const std::uint32_t declared = random.below(20000);
             std::memcpy(input.data(), &declared, 4);
         }
         expect_agrees(input, "random", n);
@@ -178,14 +169,14 @@ TEST(DecompressLrsDifferential, AgreesWithTheReferenceOnDamagedStreams) {
                 for (int k = 0; k < 5; ++k) input[random.next() % input.size()] = random.byte();
                 break;
             case 2: {  // a declared length far beyond the data
-                const std::uint32_t declared = 0xFFFFFFFFu - random.next() % 1000;
+                const std::uint32_t declared = 0xFFFFFFFFu - random.below(1000);
                 std::memcpy(input.data(), &declared, 4);
                 break;
             }
             default: {  // a declared length shorter than the data
                 std::uint32_t declared;
                 std::memcpy(&declared, input.data(), 4);
-                declared = declared == 0 ? 0 : random.next() % declared;
+                declared = declared == 0 ? 0 : random.below(declared);
                 std::memcpy(input.data(), &declared, 4);
             }
         }
