@@ -1,5 +1,6 @@
 // Writes the synthetic sample archive to the one path it is given, and nowhere else.
 
+#include <marrowvale_common/try.hpp>
 #include <marrowvale_sample_archive/sample_archive.hpp>
 
 #include <fmt/format.h>
@@ -54,8 +55,7 @@ std::expected<Arguments, std::string> parse_arguments(std::span<char* const> arg
         } else if (arg == "--force") {
             parsed.force = true;
         } else if (arg == "--files") {
-            auto text = value();
-            if (!text) return std::unexpected(text.error());
+            MARROWVALE_TRY(text, value());
             const auto count = parse_number<std::uint32_t>(*text);
             if (!count || *count < 1 || *count > marrowvale_sample_archive::MAX_FILE_COUNT) {
                 return std::unexpected(
@@ -64,8 +64,7 @@ std::expected<Arguments, std::string> parse_arguments(std::span<char* const> arg
             }
             parsed.options.file_count = *count;
         } else if (arg == "--seed") {
-            auto text = value();
-            if (!text) return std::unexpected(text.error());
+            MARROWVALE_TRY(text, value());
             const auto seed = parse_number<std::uint64_t>(*text);
             if (!seed) {
                 return std::unexpected(fmt::format(
