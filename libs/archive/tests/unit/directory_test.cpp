@@ -125,19 +125,23 @@ TEST(DirectoryWalk, RefusesATreeThatReachesANodeTwice) {
     struct Case {
         const char* label;
         void (*damage)(ArchiveWriter&, NodeRef root, NodeRef child, NodeRef grandchild);
+        const char* error;
     };
     const Case cases[] = {
         {"a branch back to the root",
          [](ArchiveWriter& w, NodeRef root, NodeRef child, NodeRef) {
              w.node(child).branches[0] = root;
-         }},
+         },
+         "directory node at offset 1024 is reached a second time"},
         {"a branch to the node itself",
-         [](ArchiveWriter& w, NodeRef, NodeRef child, NodeRef) { w.node(child).branches[0] = child; }},
+         [](ArchiveWriter& w, NodeRef, NodeRef child, NodeRef) { w.node(child).branches[0] = child; },
+         "directory node at offset 3072 is reached a second time"},
         {"two branches sharing a child",
          [](ArchiveWriter& w, NodeRef root, NodeRef, NodeRef grandchild) {
              w.node(root).entries.push_back(DatFileEntry{.id = 99});
              w.node(root).branches[1] = grandchild;
-         }},
+         },
+         "directory node at offset 5120 is reached a second time"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -152,7 +156,7 @@ TEST(DirectoryWalk, RefusesATreeThatReachesANodeTwice) {
         ASSERT_FALSE(opened.has_value());
         const auto* failure = opened.error().get_if<error::Corruption>();
         ASSERT_NE(failure, nullptr) << failure_of(opened);
-        EXPECT_NE(failure->text.find("reached a second time"), std::string::npos) << failure->text;
+        EXPECT_EQ(failure->text, c.error);
     }
 }
 
