@@ -68,7 +68,8 @@ TEST_P(InspectProgram, ExitStatusAndOutputs) {
         const fs::path samples = MARROWVALE_SAMPLES_DIR;
         const fs::path archive = samples / (sample->name + ".dat");
         const fs::path expected = samples / (sample->name + ".expected.txt");
-        if (!marrowvale_common::entry_exists(archive) || !marrowvale_common::entry_exists(expected)) {
+        if (!marrowvale_common::entry_exists(archive) ||
+            !marrowvale_common::entry_exists(expected)) {
             GTEST_SKIP() << "no sample " << archive << " with its expected report";
         }
         environment.push_back("MARROWVALE_PORTAL_DAT=" + archive.string());

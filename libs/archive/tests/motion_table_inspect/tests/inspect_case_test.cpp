@@ -7,6 +7,7 @@
 #include <marrowvale_dat/dat_database.hpp>
 #include <marrowvale_dat/error.hpp>
 #include <marrowvale_harness/assert.hpp>
+#include <marrowvale_common/entry_exists.hpp>
 #include <marrowvale_test_support/archive_writer.hpp>
 #include <marrowvale_test_support/motion_table_writer.hpp>
 #include <marrowvale_test_support/temp_path.hpp>
@@ -123,7 +124,8 @@ TEST_P(SampleArchiveTest, ReportMatchesTheExpectedText) {
     const fs::path samples = MARROWVALE_SAMPLES_DIR;
     const fs::path archive = samples / (std::string(GetParam()) + ".dat");
     const fs::path expected_path = samples / (std::string(GetParam()) + ".expected.txt");
-    if (!fs::exists(archive) || !fs::exists(expected_path)) {
+    if (!marrowvale_common::entry_exists(archive) ||
+        !marrowvale_common::entry_exists(expected_path)) {
         GTEST_SKIP() << "no sample at " << archive;
     }
     std::ostringstream expected;
