@@ -24,7 +24,8 @@ std::optional<std::filesystem::path> get_portal_dat_path(
         if (marrowvale_common::entry_exists(candidate)) return candidate;
     }
     // Joined as text, not normalised: the system resolves the two parent steps.
-    std::filesystem::path fallback(library_source_dir.native() + "/" + std::string(FALLBACK_SUFFIX));
+    std::filesystem::path fallback(library_source_dir.native() + "/" +
+                                   std::string(FALLBACK_SUFFIX));
     if (marrowvale_common::entry_exists(fallback)) return fallback;
     return std::nullopt;
 }

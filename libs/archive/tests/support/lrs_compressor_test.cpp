@@ -78,7 +78,8 @@ Bytes prose(std::size_t size) {
                                                  "walk ",   "run ",   "attack ", "\n"};
     SeededRandom random(7);
     std::string out;
-    while (out.size() < size) out += words[random.below(static_cast<std::uint32_t>(std::size(words)))];
+    const auto count = static_cast<std::uint32_t>(std::size(words));
+    while (out.size() < size) out += words[random.below(count)];
     out.resize(size);
     return text_bytes(out);
 }

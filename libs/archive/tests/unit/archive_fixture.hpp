@@ -28,7 +28,8 @@ inline ReadPath fixture_read_path() {
 // database keeps reading it through its descriptor.
 inline std::expected<DatDatabase, DatError> open_image(std::span<const std::uint8_t> image) {
     marrowvale_test_support::TempFile file;
-    marrowvale_test_support::WrittenArchive{.bytes = {image.begin(), image.end()}}.write_to(file.path());
+    marrowvale_test_support::WrittenArchive{.bytes = {image.begin(), image.end()}}.write_to(
+        file.path());
     auto opened = DatDatabase::open(file.path(), {.read_path = fixture_read_path()});
     // An empty image has nothing to map and is read positionally whatever was asked.
     if (opened && !image.empty()) {

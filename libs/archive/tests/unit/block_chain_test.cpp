@@ -12,7 +12,9 @@ struct OneFile {
     WrittenArchive archive;
     const WrittenFile& file() const { return archive.files.front(); }
     const BlockOffsets& blocks() const { return file().blocks; }
-    std::uint32_t archive_length() const { return static_cast<std::uint32_t>(archive.bytes.size()); }
+    std::uint32_t archive_length() const {
+        return static_cast<std::uint32_t>(archive.bytes.size());
+    }
 };
 
 OneFile one_file(Bytes content, ArchiveOptions options = {}, FileSpec overrides = {}) {

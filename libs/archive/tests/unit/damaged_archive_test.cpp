@@ -175,8 +175,8 @@ TEST(DamagedArchives, FailClearlyWithoutOutsizedWork) {
              a.patch_u32(a.files.front().blocks[0], a.files.front().blocks[0]);
              return SparseArchive::from(a);
          },
-         "Corruption(\"block chain from offset 2120 reaches the block at offset 2120 a second time, "
-         "and its blocks supply no data\")",
+         "Corruption(\"block chain from offset 2120 reaches the block at offset 2120 a second "
+         "time, and its blocks supply no data\")",
          0},
         {"a chain looping with a size it cannot complete",
          [] {
@@ -386,7 +386,14 @@ TEST(DamagedMotionTables, HugeCountsReserveNothingOutsized) {
     using file_type::motion_table::MotionTable;
     const Bytes tables[] = {
         MotionTableBytes().u32(1).u32(2).count(0xFFFFFFFF).style_default(1, 2).bytes(),
-        MotionTableBytes().u32(1).u32(2).count(0).map_count(0xFFFFFFFF).u32(5).record_header(0, 0, 0).bytes(),
+        MotionTableBytes()
+            .u32(1)
+            .u32(2)
+            .count(0)
+            .map_count(0xFFFFFFFF)
+            .u32(5)
+            .record_header(0, 0, 0)
+            .bytes(),
         MotionTableBytes().u32(1).u32(2).count(0).map_count(0).map_count(0xFFFFFFFF).bytes(),
         MotionTableBytes().u32(1).u32(2).count(0).map_count(0).map_count(0).count(0xFFFFFFFF)
             .u32(7).map_count(0xFFFFFFFF).bytes(),

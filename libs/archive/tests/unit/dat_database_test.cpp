@@ -112,7 +112,8 @@ TEST(DatDatabaseOpen, KeepsEveryHeaderFieldAsReadWhateverTheMagic) {
     DatHeader header = default_header();
     header.magic = 0;
     const WrittenArchive archive =
-        write_archive({{.id = 1, .bytes = text_bytes("one")}}, {.header = header, .prefix_fill = 0xEE});
+        write_archive({{.id = 1, .bytes = text_bytes("one")}},
+                      {.header = header, .prefix_fill = 0xEE});
     const auto opened = open_written(archive);
     ASSERT_TRUE(opened.has_value()) << failure_of(opened);
     EXPECT_EQ(opened->header(), archive.header);
@@ -275,7 +276,8 @@ TEST(DatDatabaseGetFile, AFailedFetchLeavesTheArchiveUsable) {
 TEST(DatDatabaseGetFile, SeveralThreadsFetchFromOneArchive) {
     std::vector<FileSpec> files;
     for (std::uint32_t i = 0; i < 400; ++i) {
-        files.push_back({.id = i + 1, .bytes = patterned(100 + i * 31 % 4000, i), .compress = i % 2 == 1});
+        files.push_back(
+            {.id = i + 1, .bytes = patterned(100 + i * 31 % 4000, i), .compress = i % 2 == 1});
     }
     const auto opened = open_written(
         write_archive(files, {.block_size = 256, .layout = BlockLayout::Scattered}));
