@@ -5,6 +5,8 @@
 #           several threads on both read paths; the harness running cases on several threads (its
 #           run tests start harness_demo, built with TSan too, as a child process); and the
 #           end-to-end tests, which run motion_table_inspect's cases on worker threads the same way;
+#           and the marrowvale program's passes over every file on worker threads (its tests start
+#           the program, built with TSan too);
 #   replay: every committed fuzz corpus and regression input through the fuzz targets, under ASan
 #           and UBSan (libs/archive/fuzz).
 # scripts/sanitize.sh [STAGE...] runs the stages named (default: all three, in this order).
@@ -49,6 +51,8 @@ tsan() {
   MARROWVALE_TEST_READ_PATH=positional "$dat_test" --gtest_filter='*SeveralThreads*'
   build/tsan/libs/harness/tests/harness_tests --gtest_filter='Run.*:Run/*'
   build/tsan/libs/archive/tests/e2e/motion_table_inspect_e2e
+  build/tsan/apps/marrowvale/tests/marrowvale_tool_test \
+    --gtest_filter='Verify.*:Extract.*:Terminal.*:OutputFailure.*:*FolderWriter*'
 }
 
 replay() {

@@ -31,6 +31,7 @@ def load_medians(path):
             "bytes_per_second": run.get("bytes_per_second"),
             "items_per_second": run.get("items_per_second"),
             "cpu_per_pass": run.get("cpu_per_pass"),
+            "heap_per_table_byte": run.get("heap_per_table_byte"),
             "skipped": bool(run.get("error_occurred")),
         }
     return report.get("context", {}), medians
@@ -166,7 +167,18 @@ def main():
            "open/node_walk", "-", None)
 
     slower("MotionTable::read, sample table", "motion_table/read", "skim of the same bytes",
-           "motion_table/skim", "-", None)
+           "motion_table/skim", "<= 4 x", 4.0)
+    for shape in ("flooding_keys", "stride_65536_keys", "flooding_link_groups"):
+        slower(f"MotionTable::read, {shape}", f"motion_table/read/{shape}",
+               "skim of the same bytes", f"motion_table/skim/{shape}", "<= 4 x", 4.0)
+    # Tables of two million records: the heap the parsed table holds is the figure.
+    for shape in ("two_million_cycles", "two_million_one_anim_cycles"):
+        slower(f"MotionTable::read, {shape}", f"motion_table/read/{shape}",
+               "skim of the same bytes", f"motion_table/skim/{shape}", "-", None)
+        held = medians.get(f"motion_table/read/{shape}", {}).get("heap_per_table_byte")
+        table.add("  heap held by the parsed table",
+                  "-" if held is None else f"{held:.2f} x", "the table's bytes", "1 x", held,
+                  "-", None)
     slower("report of the sample table", "motion_table/report", "MotionTable::read",
            "motion_table/read", "-", None)
 

@@ -111,6 +111,28 @@ std::vector<std::uint8_t> ends_before_padding() {
     return bytes.bytes();
 }
 
+// Keys that differ only in their high bits, in every map: they would all share one slot of a map
+// hashed by its low bits.
+std::vector<std::uint8_t> flooding_keys() {
+    constexpr std::uint32_t KEYS = 96;
+    const auto key = [](std::uint32_t i) { return i << 20; };
+    MotionTableBytes bytes;
+    bytes.u32(0x0900'0005).u32(0x8000'003D).count(KEYS);
+    for (std::uint32_t i = 0; i < KEYS; ++i) bytes.style_default(key(i), 0x4100'0003);
+    for (int map = 0; map < 2; ++map) {  // cycles, modifiers
+        bytes.map_count(KEYS);
+        for (std::uint32_t i = 0; i < KEYS; ++i) bytes.entry(key(i), MotionData{});
+    }
+    bytes.count(KEYS);
+    for (std::uint32_t i = 0; i < KEYS; ++i) {
+        bytes.u32(key(i)).map_count(i < 4 ? KEYS : 0);
+        if (i < 4) {
+            for (std::uint32_t j = 0; j < KEYS; ++j) bytes.entry(key(j), MotionData{});
+        }
+    }
+    return bytes.bytes();
+}
+
 std::vector<std::uint8_t> cut(const std::vector<std::uint8_t>& bytes, std::size_t length) {
     const std::size_t kept = std::min(length, bytes.size());
     return {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(kept)};
@@ -131,6 +153,7 @@ SeedSet motion_table_seeds() {
     seeds.push_back({"repeated_keys", repeated_keys()});
     seeds.push_back({"huge_counts", huge_counts()});
     seeds.push_back({"ends_before_padding", ends_before_padding()});
+    seeds.push_back({"flooding_keys", flooding_keys()});
 
     // Cut tables: inside the fixed fields, a style default, a record header, an animation entry,
     // a vector, and one byte short of the end.

@@ -1,6 +1,7 @@
 #include <marrowvale_dat/file_type/motion_table.hpp>
 
 #include <algorithm>
+#include <cstring>
 
 namespace marrowvale_dat::file_type::motion_table {
 
@@ -63,18 +64,63 @@ std::expected<MotionData, ReadError> read_motion_data(ByteCursor& cursor) {
     return record;
 }
 
+template <class T>
+T load(const std::uint8_t* at) {
+    T value;
+    std::memcpy(&value, at, sizeof(T));
+    return value;
+}
+
+// Reads one map entry straight from the bytes when all of them are there, with one check of the
+// bounds, into `entries`; the same values and end position as the careful reads above.
+// When its bytes may not all be there it reads nothing and returns false, and the careful reads
+// fail at the field where they run out.
+bool read_whole_entry(ByteCursor& cursor, MotionDataMap::Builder& entries) {
+    const std::span<const std::uint8_t> bytes = cursor.bytes();
+    const std::uint64_t start = cursor.position();
+    if (start > bytes.size() || bytes.size() - start < 7) return false;
+    const std::uint8_t* in = bytes.data() + start;
+    const std::uint8_t anim_count = in[4];
+    const auto flags = static_cast<std::uint8_t>(in[6] & (VELOCITY_PRESENT | OMEGA_PRESENT));
+    const std::uint64_t body = (start + 7 + 3) & ~std::uint64_t{3};  // past the padding
+    const std::uint64_t end = body + 16 * std::uint64_t{anim_count} +
+                              12 * std::uint64_t{(flags & 1u) + (flags >> 1)};
+    if (end > bytes.size()) return false;
+
+    // Made in its place: a record built beside it and moved in costs more than the reading.
+    MotionData& record = entries.add(load<std::uint32_t>(in));
+    record.bitfield = in[5];
+    record.flags = flags;
+    const std::uint8_t* at = bytes.data() + body;
+    record.anims.reserve(anim_count);
+    for (unsigned i = 0; i < anim_count; ++i, at += 16) {
+        record.anims.push_back({load<std::uint32_t>(at), load<std::int32_t>(at + 4),
+                                load<std::int32_t>(at + 8), load<float>(at + 12)});
+    }
+    if ((flags & VELOCITY_PRESENT) != 0) {
+        record.velocity = Vector3{load<float>(at), load<float>(at + 4), load<float>(at + 8)};
+        at += 12;
+    }
+    if ((flags & OMEGA_PRESENT) != 0) {
+        record.omega = Vector3{load<float>(at), load<float>(at + 4), load<float>(at + 8)};
+    }
+    cursor.set_position(end);
+    return true;
+}
+
 }  // namespace
 
 std::expected<MotionDataMap, ReadError> parse_motion_data_map(ByteCursor& cursor) {
     MV_TRY(count, cursor.read_u32());
-    MotionDataMap map;
-    map.reserve(bounded_capacity(*count, cursor, MOTION_ENTRY_BYTES));
+    // A later key replaces an earlier one whole.
+    MotionDataMap::Builder entries(bounded_capacity(*count, cursor, MOTION_ENTRY_BYTES));
     for (std::uint32_t i = 0; i < *count; ++i) {
+        if (read_whole_entry(cursor, entries)) continue;
         MV_TRY(key, cursor.read_u32());
         MV_TRY(record, read_motion_data(cursor));
-        map.insert_or_assign(*key, std::move(*record));
+        entries.add(*key, std::move(*record));
     }
-    return map;
+    return std::move(entries).finish();
 }
 
 std::expected<MotionTable, ReadError> MotionTable::read(ByteCursor& cursor) {
@@ -85,12 +131,14 @@ std::expected<MotionTable, ReadError> MotionTable::read(ByteCursor& cursor) {
     table.default_style = *default_style;
 
     MV_TRY(style_count, cursor.read_u32());
-    table.style_defaults.reserve(bounded_capacity(*style_count, cursor, STYLE_DEFAULT_BYTES));
+    FlatMap<std::uint32_t>::Builder style_defaults(
+        bounded_capacity(*style_count, cursor, STYLE_DEFAULT_BYTES));
     for (std::uint32_t i = 0; i < *style_count; ++i) {
         MV_TRY(style, cursor.read_u32());
         MV_TRY(substate, cursor.read_u32());
-        table.style_defaults.insert_or_assign(*style, *substate);
+        style_defaults.add(*style, *substate);
     }
+    table.style_defaults = std::move(style_defaults).finish();
 
     MV_TRY(cycles, parse_motion_data_map(cursor));
     table.cycles = std::move(*cycles);
@@ -98,13 +146,14 @@ std::expected<MotionTable, ReadError> MotionTable::read(ByteCursor& cursor) {
     table.modifiers = std::move(*modifiers);
 
     MV_TRY(group_count, cursor.read_u32());
-    table.links.reserve(bounded_capacity(*group_count, cursor, LINK_GROUP_BYTES));
+    // A repeated outer key replaces the earlier group whole; nothing is merged.
+    FlatMap<MotionDataMap>::Builder links(bounded_capacity(*group_count, cursor, LINK_GROUP_BYTES));
     for (std::uint32_t i = 0; i < *group_count; ++i) {
         MV_TRY(outer_key, cursor.read_u32());
         MV_TRY(group, parse_motion_data_map(cursor));
-        // A repeated outer key replaces the earlier group whole; nothing is merged.
-        table.links.insert_or_assign(*outer_key, std::move(*group));
+        links.add(*outer_key, std::move(*group));
     }
+    table.links = std::move(links).finish();
     return table;
 }
 

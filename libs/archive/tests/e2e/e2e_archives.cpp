@@ -18,7 +18,7 @@ constexpr std::uint32_t OTHER_MOTION_TABLE_ID = 0x09000002;
 
 MotionData record(std::vector<AnimEntry> anims, std::uint8_t bitfield = 0) {
     MotionData data;
-    data.anims = std::move(anims);
+    data.anims = {anims.begin(), anims.end()};
     data.bitfield = bitfield;
     return data;
 }

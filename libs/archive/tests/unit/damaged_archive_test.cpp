@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <unordered_map>
 
 namespace marrowvale_dat::testing {
 namespace {
@@ -405,6 +406,77 @@ TEST(DamagedMotionTables, HugeCountsReserveNothingOutsized) {
         ASSERT_FALSE(table.has_value());
         EXPECT_EQ(table.error(), ReadError::end_of_data());
         EXPECT_LT(probe.largest_request(), 4096u);
+    }
+}
+
+// Keys that all fall into one bucket or run of slots of a map whose hash is weak or unseeded, in
+// every map of a table. Each map still reads whole, a repeated key still replaces the earlier
+// value (a repeated outer key the earlier group, whole), and no map allocates beyond what its
+// entries need, however its keys collide.
+TEST(DamagedMotionTables, FloodingKeysReadWholeWithoutOutsizedAllocations) {
+    using file_type::motion_table::MotionData;
+    using file_type::motion_table::MotionTable;
+    constexpr std::uint32_t KEYS = 8'000;
+    const std::uint32_t buckets = [] {
+        std::unordered_map<std::uint32_t, MotionData> sized;
+        sized.reserve(KEYS);
+        return static_cast<std::uint32_t>(sized.bucket_count());
+    }();
+    struct KeySet {
+        const char* label;
+        std::function<std::uint32_t(std::uint32_t)> key;
+    };
+    const KeySet key_sets[] = {
+        {"multiples of a node map's bucket count", [=](std::uint32_t i) { return i * buckets; }},
+        {"multiples of 2^16", [](std::uint32_t i) { return i << 16; }},
+        {"multiples of 2^19", [](std::uint32_t i) { return i << 19; }},
+    };
+    const auto record = [](std::uint8_t bitfield) { return MotionData{.bitfield = bitfield}; };
+    for (const KeySet& set : key_sets) {
+        SCOPED_TRACE(set.label);
+        const auto key = set.key;
+        // Every map: the flooding keys, then the first key again with another value.
+        MotionTableBytes out;
+        out.u32(0x09000001).u32(0x8000003D).count(KEYS + 1);
+        for (std::uint32_t i = 0; i < KEYS; ++i) out.style_default(key(i), i);
+        out.style_default(key(0), 0xFFFF);
+        for (int map = 0; map < 2; ++map) {  // cycles, modifiers
+            out.map_count(KEYS + 1);
+            for (std::uint32_t i = 0; i < KEYS; ++i) out.entry(key(i), record(0x11));
+            out.entry(key(0), record(0xEE));
+        }
+        // Link groups: group 1 holds the flooding keys, every other group none; a last group
+        // under the first outer key holds one record.
+        out.count(KEYS + 1);
+        for (std::uint32_t i = 0; i < KEYS; ++i) {
+            out.u32(key(i)).map_count(i == 1 ? KEYS : 0);
+            if (i == 1) {
+                for (std::uint32_t j = 0; j < KEYS; ++j) out.entry(key(j), record(0x22));
+            }
+        }
+        out.u32(key(0)).map_count(1).entry(7, record(0xEE));
+        const Bytes bytes = out.bytes();
+
+        ByteCursor cursor(bytes);
+        const AllocationProbe probe;
+        const auto table = MotionTable::read(cursor);
+        ASSERT_TRUE(table.has_value()) << to_string(table.error());
+        EXPECT_EQ(cursor.position(), bytes.size());
+        EXPECT_LT(probe.largest_request(), 8 * bytes.size());
+
+        EXPECT_EQ(table->style_defaults.size(), KEYS);
+        EXPECT_EQ(table->style_defaults.at(key(0)), 0xFFFFu);
+        EXPECT_EQ(table->style_defaults.at(key(KEYS - 1)), KEYS - 1);
+        for (const auto* map : {&table->cycles, &table->modifiers}) {
+            EXPECT_EQ(map->size(), KEYS);
+            EXPECT_EQ(map->at(key(0)).bitfield, 0xEE);
+            EXPECT_EQ(map->at(key(KEYS - 1)).bitfield, 0x11);
+        }
+        EXPECT_EQ(table->links.size(), KEYS);
+        EXPECT_EQ(table->links.at(key(1)).size(), KEYS);
+        EXPECT_EQ(table->links.at(key(1)).at(key(KEYS - 1)).bitfield, 0x22);
+        EXPECT_EQ(table->links.at(key(0)).size(), 1u);
+        EXPECT_EQ(table->links.at(key(0)).at(7).bitfield, 0xEE);
     }
 }
 

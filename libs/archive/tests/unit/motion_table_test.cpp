@@ -145,7 +145,7 @@ TEST(MotionTableRead, ALaterKeyReplacesAnEarlierOne) {
     writer.raw(Bytes{0xDE, 0xAD});  // ignored trailing bytes
     const auto table = read_bytes(writer.bytes());
     ASSERT_TRUE(table.has_value()) << to_string(table.error());
-    EXPECT_EQ(table->style_defaults, (std::unordered_map<std::uint32_t, std::uint32_t>{{0x8000003D, 2}}));
+    EXPECT_EQ(table->style_defaults, (FlatMap<std::uint32_t>{{0x8000003D, 2}}));
     ASSERT_EQ(table->cycles.size(), 1u);
     EXPECT_EQ(table->cycles.at(9).anims.at(0).anim_id, 0xBu);
     ASSERT_EQ(table->links.size(), 1u);
@@ -166,6 +166,26 @@ TEST(MotionTableRead, KeepsOddValuesAsStored) {
     EXPECT_EQ(anim.start_frame, -5);
     EXPECT_EQ(anim.end_frame, -10);
     EXPECT_TRUE(std::isnan(anim.fps));
+}
+
+// A map read on its own may start anywhere: the padding still follows the position in the file.
+TEST(MotionTableRead, AMapStartingAtAnyOffsetReadsTheSameRecords) {
+    const MotionData moving{.anims = {{0x03000001, 0, 29, 30.0f}, {0x03000002, -1, 5, 12.5f}},
+                            .velocity = Vector3{0.0f, 3.12f, 0.0f},
+                            .omega = Vector3{0.0f, 0.0f, -1.5f},
+                            .bitfield = 0x80,
+                            .flags = VELOCITY_PRESENT | OMEGA_PRESENT};
+    const MotionDataMap map{{0x003D0003, moving}, {0x003D0005, record(0x03000003)}, {7, {}}};
+    for (std::size_t offset = 0; offset < 4; ++offset) {
+        MotionTableBytes writer;
+        writer.raw(Bytes(offset, 0xEE)).map(map);
+        ByteCursor cursor(writer.bytes());
+        cursor.set_position(offset);
+        const auto read = parse_motion_data_map(cursor);
+        ASSERT_TRUE(read.has_value()) << "offset " << offset;
+        EXPECT_EQ(*read, map) << "offset " << offset;
+        EXPECT_EQ(cursor.position(), writer.size()) << "offset " << offset;
+    }
 }
 
 // A count of 4294967295 over a few bytes fails at the end of data; the maps never reserve room

@@ -2,26 +2,16 @@
 
 #include <marrowvale_common/math.hpp>
 #include <marrowvale_dat/byte_cursor.hpp>
+#include <marrowvale_dat/file_type/anim_array.hpp>
+#include <marrowvale_dat/flat_map.hpp>
 
 #include <cstdint>
 #include <expected>
 #include <optional>
-#include <unordered_map>
-#include <vector>
 
 namespace marrowvale_dat::file_type::motion_table {
 
 using marrowvale_common::math::Vector3;
-
-// One animation of a motion record: 16 bytes in the file.
-struct AnimEntry {
-    std::uint32_t anim_id{};
-    std::int32_t start_frame{};
-    std::int32_t end_frame{};
-    float fps{};
-
-    friend bool operator==(const AnimEntry&, const AnimEntry&) = default;
-};
 
 inline constexpr std::uint8_t VELOCITY_PRESENT = 0x01;
 inline constexpr std::uint8_t OMEGA_PRESENT = 0x02;
@@ -30,7 +20,7 @@ inline constexpr std::uint8_t CLEAR_MODIFIERS = 0x01;
 
 // One motion record: its animations, optional velocity and angular velocity, and its flags.
 struct MotionData {
-    std::vector<AnimEntry> anims{};
+    AnimArray anims{};
     std::optional<Vector3> velocity{};
     std::optional<Vector3> omega{};
     std::uint8_t bitfield{};
@@ -39,16 +29,17 @@ struct MotionData {
     friend bool operator==(const MotionData&, const MotionData&) = default;
 };
 
-using MotionDataMap = std::unordered_map<std::uint32_t, MotionData>;
+// Records by key. Every map of a table is a FlatMap: seeded at random, in no order to rely on.
+using MotionDataMap = FlatMap<MotionData>;
 
 // A creature's catalogue of motions, by style (stance). Keys and values are kept exactly as read.
 struct MotionTable {
     std::uint32_t id{};
     std::uint32_t default_style{};
-    std::unordered_map<std::uint32_t, std::uint32_t> style_defaults;
+    FlatMap<std::uint32_t> style_defaults;
     MotionDataMap cycles;
     MotionDataMap modifiers;
-    std::unordered_map<std::uint32_t, MotionDataMap> links;
+    FlatMap<MotionDataMap> links;
 
     // Reads a whole table from a cursor whose position 0 is the file's first byte (record padding
     // is counted from there). Bytes after the last link group are ignored.

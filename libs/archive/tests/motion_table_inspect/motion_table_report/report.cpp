@@ -12,9 +12,9 @@
 
 namespace motion_table_report {
 
-void write_report(const MotionTable& table, LineSink& sink) {
+void write_report(const MotionTable& table, LineSink& sink, TableOwner owner) {
     write_rule_line(sink);
-    write_header(table, sink);
+    write_header(table, sink, owner);
     write_style_defaults(table, sink);
     StanceGroups cycles_by_stance = build_cycles_by_stance(table);
     write_stance_census(cycles_by_stance, sink);

@@ -44,6 +44,22 @@ TEST(Header, ShowsTheStoredIdAndCountsOuterLinkGroups) {
               "\n");
 }
 
+TEST(Header, AnUnnamedTableLeavesOutTheHumanCharacter) {
+    MotionTable table;
+    table.id = 0x09000002;
+    table.default_style = 0x8000003D;
+    const std::string text = render([&](LineSink& sink) {
+        write_header(table, sink, TableOwner::Unnamed);
+    });
+    EXPECT_EQ(text,
+              "Motion table 0x09000002 — default_style 0x8000003D (NonCombat)\n"
+              "  style_defaults: 0 entries\n"
+              "  cycles:         0 entries\n"
+              "  modifiers:      0 entries\n"
+              "  links:          0 outer groups\n"
+              "\n");
+}
+
 TEST(StyleDefaults, EmptyWritesTheTitleAndAnEmptyLine) {
     EXPECT_EQ(render([](LineSink& sink) { write_style_defaults(MotionTable{}, sink); }),
               "STYLE DEFAULTS — every stance's default substate (post-equip pose):\n\n");

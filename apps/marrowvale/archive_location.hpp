@@ -1,0 +1,22 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace marrowvale_tool {
+
+// A failed search: the path it concerns (none when nothing was found anywhere) and the message.
+struct LocationError {
+    std::optional<std::filesystem::path> path;
+    std::string message;
+};
+
+// The archive to read: the path given with --archive, else MARROWVALE_PORTAL_DAT, else what the
+// library's own search finds. A path given either way must name something: it is never passed
+// over for the next place. The message of a search that finds nothing names every place it tried.
+std::expected<std::filesystem::path, LocationError> locate_archive(
+    const std::optional<std::filesystem::path>& given);
+
+}  // namespace marrowvale_tool

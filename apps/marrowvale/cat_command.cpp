@@ -1,0 +1,53 @@
+// cat: one file's bytes on standard output, decompressed unless --raw.
+
+#include <commands.hpp>
+#include <error_words.hpp>
+#include <file_id.hpp>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+namespace marrowvale_tool {
+
+namespace {
+
+// Bytes a terminal would show as text: no NUL and no control characters but tab, newline,
+// carriage return and form feed. Bytes of 0x80 and up pass, so UTF-8 text does.
+bool looks_like_text(std::span<const std::uint8_t> bytes) {
+    return std::ranges::none_of(bytes, [](std::uint8_t byte) {
+        return (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\f') ||
+               byte == 0x7F;
+    });
+}
+
+}  // namespace
+
+int run_cat(const Context& context, const CatArguments& arguments) {
+    auto archive = open_archive(context);
+    if (!archive) return EXIT_FAILED;
+    const marrowvale_dat::DatDatabase& database = archive->database;
+    const marrowvale_dat::DatFileEntry* entry = database.files().find(arguments.id);
+
+    auto bytes = arguments.raw && entry != nullptr
+                     ? database.read_file_data(entry->offset, entry->size)
+                     : database.get_file(arguments.id);
+    if (!bytes) {
+        context.report_archive(
+            describe_fetch_error(arguments.id, entry, bytes.error(), archive->length),
+            &bytes.error());
+        return EXIT_FAILED;
+    }
+    if (context.console.stdout_is_terminal() && !arguments.force && !looks_like_text(*bytes)) {
+        context.console.error_line(fmt::format(
+            "marrowvale: standard output: file {} holds binary data and standard output is a "
+            "terminal; redirect it, or give --force to write it anyway",
+            format_id(arguments.id)));
+        return EXIT_FAILED;
+    }
+    context.out.write(
+        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    return EXIT_OK;
+}
+
+}  // namespace marrowvale_tool

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace marrowvale_tool {
+
+// Options every subcommand takes, before or after its name.
+struct GlobalOptions {
+    std::optional<std::filesystem::path> archive;  // -a/--archive
+    bool debug = false;                            // --debug: errors also in their debug form
+    unsigned jobs = 1;                             // --jobs: worker threads of a pass
+};
+
+struct InfoArguments {};
+
+struct LsArguments {
+    std::optional<std::uint8_t> type;
+    bool long_form = false;
+    bool json = false;
+};
+
+struct CatArguments {
+    std::uint32_t id = 0;
+    bool raw = false;
+    bool force = false;
+};
+
+struct ExtractArguments {
+    std::filesystem::path to;
+    std::optional<std::uint8_t> type;
+    std::vector<std::uint32_t> ids;  // in the order given, without repeats
+    bool raw = false;
+    bool force = false;
+};
+
+struct VerifyArguments {};
+
+enum class TableFormat : std::uint8_t { Report, Json, Dot };
+
+struct MotionTableArguments {
+    std::uint32_t id = 0;
+    TableFormat format = TableFormat::Report;
+};
+
+using CommandArguments = std::variant<InfoArguments, LsArguments, CatArguments, ExtractArguments,
+                                      VerifyArguments, MotionTableArguments>;
+
+struct Invocation {
+    GlobalOptions global;
+    CommandArguments command;
+};
+
+// What the command line asks for: a command to run, a text to print on standard output (help,
+// version) and stop, or a usage error: its message and the usage of the command it concerns.
+struct PrintAndStop {
+    std::string text;
+};
+struct UsageError {
+    std::string message;
+    std::string usage;
+};
+using ParsedCommandLine = std::variant<Invocation, PrintAndStop, UsageError>;
+
+// `arguments` without the program name.
+ParsedCommandLine parse_command_line(std::span<const char* const> arguments);
+
+}  // namespace marrowvale_tool

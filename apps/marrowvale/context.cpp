@@ -1,0 +1,37 @@
+#include <context.hpp>
+
+#include <error_words.hpp>
+
+#include <fmt/format.h>
+
+#include <sys/stat.h>
+
+namespace marrowvale_tool {
+
+void Context::report(const std::filesystem::path& path, std::string_view message,
+                     const marrowvale_dat::DatError* error) const {
+    std::string line = fmt::format("marrowvale: {}: {}", display_path(path), message);
+    if (options.debug && error != nullptr) {
+        line += " (debug: " +
+                marrowvale_dat::error::debug_string(
+                    *error, marrowvale_dat::error::NumberBase::Hexadecimal) +
+                ")";
+    }
+    console.error_line(line);
+}
+
+std::optional<OpenArchive> open_archive(const Context& context) {
+    // The length is only for messages; when it cannot be had, the open below says why.
+    struct stat metadata {};
+    const std::uint64_t length = ::stat(context.archive_path.c_str(), &metadata) == 0
+                                     ? static_cast<std::uint64_t>(metadata.st_size)
+                                     : 0;
+    auto database = marrowvale_dat::DatDatabase::open(context.archive_path);
+    if (!database) {
+        context.report_archive(describe_open_error(database.error(), length), &database.error());
+        return std::nullopt;
+    }
+    return OpenArchive{std::move(*database), length};
+}
+
+}  // namespace marrowvale_tool

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <command_line.hpp>
+#include <console.hpp>
+#include <output.hpp>
+
+#include <marrowvale_dat/dat_database.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace marrowvale_tool {
+
+inline constexpr int EXIT_OK = 0;
+inline constexpr int EXIT_FAILED = 1;
+inline constexpr int EXIT_USAGE = 2;
+
+// What every subcommand works with: the archive's path, the options of the program, standard
+// output and the console.
+struct Context {
+    std::filesystem::path archive_path;
+    GlobalOptions options;
+    StandardOutput& out;
+    Console& console;
+
+    // "marrowvale: PATH: message", with the error's debug form added under --debug.
+    void report(const std::filesystem::path& path, std::string_view message,
+                const marrowvale_dat::DatError* error = nullptr) const;
+    void report_archive(std::string_view message,
+                        const marrowvale_dat::DatError* error = nullptr) const {
+        report(archive_path, message, error);
+    }
+};
+
+// The archive opened, with its length when it was opened; reported as an error when it cannot be.
+struct OpenArchive {
+    marrowvale_dat::DatDatabase database;
+    std::uint64_t length = 0;
+};
+std::optional<OpenArchive> open_archive(const Context& context);
+
+}  // namespace marrowvale_tool

@@ -1,0 +1,241 @@
+// extract: files written as DIR/TT/XXXXXXXX.bin by worker threads that fetch and write at once.
+// Names come from ids alone. A file that cannot be read is reported and skipped; a destination
+// that cannot take more (a full device, a read-only file system) stops the pass.
+
+#include <commands.hpp>
+#include <entry_selection.hpp>
+#include <error_words.hpp>
+#include <file_id.hpp>
+#include <file_writer.hpp>
+#include <parallel.hpp>
+#include <pass_reader.hpp>
+#include <interrupts.hpp>
+#include <progress.hpp>
+
+#include <marrowvale_dat/archive_file.hpp>
+
+#include <fmt/format.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <system_error>
+
+namespace marrowvale_tool {
+
+namespace {
+
+using marrowvale_dat::DatFileEntry;
+
+// Errors of the destination as a whole: no later file can fare better.
+bool ends_the_pass(int error) {
+    return error == ENOSPC || error == EDQUOT || error == EROFS || error == EIO;
+}
+
+// A folder opened for the pass; closed when released.
+using OpenFolder = marrowvale_dat::FileHandle;
+
+// One type's folder DIR/TT: made when missing. Files are looked for before they are fetched only
+// in a folder that was there before, since one made now holds nothing yet.
+struct TypeFolder {
+    OpenFolder folder;
+    bool existed = false;
+    std::unique_ptr<FolderWriter> writer;
+    int error = 0;  // the folder could not be made or opened
+};
+
+std::string file_name(std::uint32_t id) { return fmt::format("{:08X}.bin", id); }
+std::string type_folder_name(std::uint8_t type) { return fmt::format("{:02X}", type); }
+
+// The selected files: every file when nothing is named, else those of --type and the ids given.
+// Ids not in the archive are reported.
+std::vector<DatFileEntry> select_entries(const Context& context, const ExtractArguments& arguments,
+                                         const marrowvale_dat::FileIndex& files, int& status) {
+    if (!arguments.type && arguments.ids.empty()) return entries_by_id(files);
+    std::vector<DatFileEntry> selected;
+    if (arguments.type) selected = entries_by_id(files, arguments.type);
+    for (const std::uint32_t id : arguments.ids) {
+        const DatFileEntry* entry = files.find(id);
+        if (entry == nullptr) {
+            context.report_archive(fmt::format("file {} is not in the archive", format_id(id)));
+            status = EXIT_FAILED;
+        } else if (!arguments.type || type_of(id) != *arguments.type) {
+            selected.push_back(*entry);
+        }
+    }
+    std::ranges::sort(selected, {}, &DatFileEntry::id);
+    return selected;
+}
+
+struct Failure {
+    std::uint32_t id;
+    std::filesystem::path path;  // what the message is about: the archive, or the file written
+    std::string message;
+    std::optional<marrowvale_dat::DatError> error;
+};
+
+class Extraction {
+public:
+    Extraction(const Context& context, const marrowvale_dat::DatDatabase& database,
+               std::uint64_t archive_length, const ExtractArguments& arguments)
+        : context_(context),
+          reader_(database),
+          archive_length_(archive_length),
+          arguments_(arguments) {}
+
+    // False when the destination folder itself cannot be made or opened (reported).
+    bool open_destination(std::span<const DatFileEntry> entries) {
+        std::error_code error;
+        std::filesystem::create_directories(arguments_.to, error);
+        if (error) {
+            std::error_code ignored;
+            const bool taken = std::filesystem::exists(arguments_.to, ignored);
+            context_.report(arguments_.to, taken ? "exists and is not a folder"
+                                                 : "cannot make the folder: " + error.message());
+            return false;
+        }
+        destination_ =
+            OpenFolder(::open(arguments_.to.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (destination_.fd() < 0) {
+            context_.report(arguments_.to, "cannot open the folder: " + system_message(errno));
+            return false;
+        }
+        for (const DatFileEntry& entry : entries) {
+            TypeFolder& folder = folders_[type_of(entry.id)];
+            if (folder.writer || folder.error != 0) continue;
+            open_type_folder(type_of(entry.id), folder);
+        }
+        return true;
+    }
+
+    void run(std::span<const DatFileEntry> entries) {
+        InterruptGuard interrupts;
+        stop_ = &interrupts.stop_requested();
+        Progress progress(context_.console, "extract", entries.size());
+        for_each_index(
+            entries.size(), context_.options.jobs,
+            [&](std::size_t index) { extract_one(entries[index], progress); }, *stop_);
+    }
+
+    // Failures in id order, then the summary; the exit status.
+    int finish(std::size_t total, int status) {
+        std::ranges::sort(failures_, {}, &Failure::id);
+        for (const Failure& failure : failures_) {
+            context_.report(failure.path, failure.message,
+                            failure.error ? &*failure.error : nullptr);
+        }
+        const std::uint64_t written = written_.load();
+        const std::uint64_t kept = kept_.load();
+        const std::uint64_t failed = total - written - kept;
+        context_.out.write(fmt::format("{} written, {} kept, {} failed of {} files in {}\n",
+                                       written, kept, failed, total, display_path(arguments_.to)));
+        return failed == 0 ? status : EXIT_FAILED;
+    }
+
+private:
+    void open_type_folder(std::uint8_t type, TypeFolder& folder) {
+        const std::string name = type_folder_name(type);
+        if (::mkdirat(destination_.fd(), name.c_str(), 0777) != 0) {
+            if (errno != EEXIST) {
+                folder.error = errno;
+                return;
+            }
+            folder.existed = true;
+        }
+        folder.folder = OpenFolder(
+            ::openat(destination_.fd(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (folder.folder.fd() < 0) {
+            folder.error = errno;
+            return;
+        }
+        folder.writer = std::make_unique<FolderWriter>(folder.folder.fd(), arguments_.force);
+    }
+
+    std::filesystem::path destination_path(std::uint32_t id) const {
+        return arguments_.to / type_folder_name(type_of(id)) / file_name(id);
+    }
+
+    void extract_one(const DatFileEntry& entry, Progress& progress) {
+        try {
+            write_one(entry, progress);
+        } catch (const std::exception& error) {
+            fail({entry.id, context_.archive_path,
+                  fmt::format("file {}: {}", format_id(entry.id), error.what()), std::nullopt});
+        }
+    }
+
+    void write_one(const DatFileEntry& entry, Progress& progress) {
+        const TypeFolder& folder = folders_.at(type_of(entry.id));
+        if (!folder.writer) {
+            fail({entry.id, destination_path(entry.id).parent_path(),
+                  "cannot make or open the folder: " + system_message(folder.error), std::nullopt});
+            return;
+        }
+        const std::string name = file_name(entry.id);
+        if (folder.existed && !arguments_.force) {
+            struct stat metadata {};
+            if (::fstatat(folder.folder.fd(), name.c_str(), &metadata, AT_SYMLINK_NOFOLLOW) == 0) {
+                kept_.fetch_add(1);
+                progress.file_done(0);
+                return;
+            }
+        }
+        auto bytes = reader_.read_file(entry, arguments_.raw);
+        if (!bytes) {
+            fail({entry.id, context_.archive_path,
+                  describe_fetch_error(entry.id, &entry, bytes.error(), archive_length_),
+                  std::move(bytes.error())});
+            return;
+        }
+        const WriteResult result = folder.writer->write(name, *bytes);
+        if (result.outcome == WriteOutcome::Failed) {
+            if (ends_the_pass(result.error)) stop_->store(true);
+            fail(
+                {entry.id, destination_path(entry.id), system_message(result.error), std::nullopt});
+            return;
+        }
+        (result.outcome == WriteOutcome::Written ? written_ : kept_).fetch_add(1);
+        progress.file_done(bytes->size());
+    }
+
+    void fail(Failure failure) {
+        std::lock_guard lock(failures_mutex_);
+        failures_.push_back(std::move(failure));
+    }
+
+    const Context& context_;
+    PassReader reader_;
+    std::uint64_t archive_length_;
+    const ExtractArguments& arguments_;
+    std::atomic<bool>* stop_ = nullptr;
+    OpenFolder destination_;
+    std::map<std::uint8_t, TypeFolder> folders_;
+    std::atomic<std::uint64_t> written_{0};
+    std::atomic<std::uint64_t> kept_{0};
+    std::mutex failures_mutex_;
+    std::vector<Failure> failures_;
+};
+
+}  // namespace
+
+int run_extract(const Context& context, const ExtractArguments& arguments) {
+    auto archive = open_archive(context);
+    if (!archive) return EXIT_FAILED;
+    int status = EXIT_OK;
+    const std::vector<DatFileEntry> entries =
+        select_entries(context, arguments, archive->database.files(), status);
+
+    Extraction extraction(context, archive->database, archive->length, arguments);
+    if (!extraction.open_destination(entries)) return EXIT_FAILED;
+    extraction.run(entries);
+    return extraction.finish(entries.size(), status);
+}
+
+}  // namespace marrowvale_tool

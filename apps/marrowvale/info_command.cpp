@@ -1,0 +1,109 @@
+// info: what the archive is, from its header and its index, without reading any file.
+
+#include <commands.hpp>
+#include <directory_shape.hpp>
+#include <error_words.hpp>
+#include <file_id.hpp>
+#include <pass_reader.hpp>
+
+#include <fmt/format.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+namespace marrowvale_tool {
+
+namespace {
+
+using marrowvale_dat::DatHeader;
+
+constexpr int LABEL_WIDTH = 18;
+
+void field(std::string& out, std::string_view label, std::string_view value) {
+    fmt::format_to(std::back_inserter(out), "{:<{}}{}\n", fmt::format("{}:", label), LABEL_WIDTH,
+                   value);
+}
+
+void header_field(std::string& out, std::string_view name, std::uint32_t value) {
+    field(out, fmt::format("  {}", name), fmt::format("{} (0x{:08X})", value, value));
+}
+
+// The 16 raw bytes in hexadecimal, then as text with "." for what is not printable.
+std::string version_string_text(const std::array<std::uint8_t, 16>& bytes) {
+    std::string hex;
+    std::string text;
+    for (const std::uint8_t byte : bytes) {
+        if (!hex.empty()) hex.push_back(' ');
+        hex += fmt::format("{:02X}", byte);
+        text.push_back(byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '.');
+    }
+    return fmt::format("{} \"{}\"", hex, text);
+}
+
+void header_fields(std::string& out, const DatHeader& header) {
+    out += "header:\n";
+    const std::pair<std::string_view, std::uint32_t> before_version[] = {
+        {"magic", header.magic},
+        {"block_size", header.block_size},
+        {"file_size", header.file_size},
+        {"dataset", header.dataset},
+        {"subset", header.subset},
+        {"free_head", header.free_head},
+        {"free_tail", header.free_tail},
+        {"free_count", header.free_count},
+        {"root_offset", header.root_offset},
+        {"new_lru", header.new_lru},
+        {"old_lru", header.old_lru},
+        {"use_lru", header.use_lru},
+        {"master_map_id", header.master_map_id},
+        {"engine_version", header.engine_version},
+        {"game_version", header.game_version},
+    };
+    for (const auto& [name, value] : before_version) header_field(out, name, value);
+    field(out, "  version_string", version_string_text(header.version_string));
+    header_field(out, "version_minor", header.version_minor);
+}
+
+}  // namespace
+
+int run_info(const Context& context, const InfoArguments&) {
+    auto archive = open_archive(context);
+    if (!archive) return EXIT_FAILED;
+    const marrowvale_dat::DatDatabase& database = archive->database;
+
+    // The directory's shape is the one thing the index does not keep: walk it again.
+    PassReader reader(database);
+    auto shape = directory_shape(reader, archive->length);
+    if (!shape) {
+        context.report_archive(describe_open_error(shape.error(), archive->length), &shape.error());
+        return EXIT_FAILED;
+    }
+
+    std::array<std::uint64_t, 256> per_type{};
+    std::uint64_t compressed = 0;
+    for (const marrowvale_dat::DatFileEntry& entry : database.files()) {
+        ++per_type[type_of(entry.id)];
+        if (entry.is_compressed()) ++compressed;
+    }
+
+    std::string out;
+    field(out, "archive", display_path(context.archive_path));
+    field(out, "size", fmt::format("{} bytes", archive->length));
+    header_fields(out, database.header());
+    field(out, "files", fmt::format("{} (distinct ids)", database.files().size()));
+    field(out, "compressed files", fmt::format("{}", compressed));
+    out += "files by type:\n";
+    for (std::size_t type = 0; type < per_type.size(); ++type) {
+        if (per_type[type] != 0)
+            field(out, fmt::format("  0x{:02X}", type), fmt::format("{}", per_type[type]));
+    }
+    field(out, "directory",
+          fmt::format("{} node{}, depth {}", shape->nodes, shape->nodes == 1 ? "" : "s",
+                      shape->depth));
+    context.out.write(out);
+    return EXIT_OK;
+}
+
+}  // namespace marrowvale_tool

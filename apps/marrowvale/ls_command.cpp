@@ -1,0 +1,114 @@
+// ls: one line (or one JSON object) per file, by ascending id, from the index alone; --long reads
+// the 4-byte declared length at the start of each compressed file.
+
+#include <commands.hpp>
+#include <entry_selection.hpp>
+#include <error_words.hpp>
+#include <pass_reader.hpp>
+
+#include <fmt/compile.h>
+#include <fmt/format.h>
+
+#include <cstring>
+#include <optional>
+
+namespace marrowvale_tool {
+
+namespace {
+
+using marrowvale_dat::DatFileEntry;
+
+// Hands the listing to standard output in pieces of about this size.
+constexpr std::size_t PIECE_SIZE = 64 * 1024;
+
+// The size a file has once fetched: its stored size, or for a compressed file the length its
+// first 4 bytes declare (a file shorter than that is returned as stored). Even where
+// decompression would yield fewer bytes, the declared length is what is shown.
+std::expected<std::uint32_t, marrowvale_dat::DatError> uncompressed_size(
+    const PassReader& reader, const DatFileEntry& entry) {
+    if (!entry.is_compressed() || entry.size < 4) return entry.size;
+    auto prefix = reader.read_chain(entry.offset, 4);
+    if (!prefix) return std::unexpected(std::move(prefix.error()));
+    std::uint32_t declared;
+    std::memcpy(&declared, prefix->data(), sizeof declared);
+    return declared;
+}
+
+void text_line(fmt::memory_buffer& out, const DatFileEntry& entry,
+               const std::optional<std::optional<std::uint32_t>>& long_size) {
+    fmt::format_to(fmt::appender(out), FMT_COMPILE("0x{:08X}  {:>10}  {}  {:>10}  {:>5}"), entry.id,
+                   entry.size, entry.is_compressed() ? 'C' : '-', entry.timestamp, entry.version);
+    if (long_size) {
+        if (*long_size) {
+            fmt::format_to(fmt::appender(out), FMT_COMPILE("  {:>10}"), **long_size);
+        } else {
+            fmt::format_to(fmt::appender(out), FMT_COMPILE("  {:>10}"), '?');
+        }
+    }
+    out.push_back('\n');
+}
+
+void json_object(fmt::memory_buffer& out, const DatFileEntry& entry,
+                 const std::optional<std::optional<std::uint32_t>>& long_size) {
+    fmt::format_to(fmt::appender(out),
+                   FMT_COMPILE("{{\"id\": {}, \"bit_flags\": {}, \"offset\": {}, \"size\": {}, "
+                               "\"timestamp\": {}, \"version\": {}"),
+                   entry.id, entry.bit_flags, entry.offset, entry.size, entry.timestamp,
+                   entry.version);
+    if (long_size) {
+        if (*long_size) {
+            fmt::format_to(fmt::appender(out), FMT_COMPILE(", \"uncompressed_size\": {}"),
+                           **long_size);
+        } else {
+            fmt::format_to(fmt::appender(out), FMT_COMPILE(", \"uncompressed_size\": null"));
+        }
+    }
+    out.push_back('}');
+}
+
+}  // namespace
+
+int run_ls(const Context& context, const LsArguments& arguments) {
+    auto archive = open_archive(context);
+    if (!archive) return EXIT_FAILED;
+    const std::vector<DatFileEntry> entries =
+        entries_by_id(archive->database.files(), arguments.type);
+    PassReader reader(archive->database);
+
+    int status = EXIT_OK;
+    fmt::memory_buffer out;
+    out.reserve(PIECE_SIZE + 256);
+    if (arguments.json) out.append(std::string_view(entries.empty() ? "[" : "[\n"));
+    for (std::size_t i = 0; i < entries.size() && !context.out.failed(); ++i) {
+        const DatFileEntry& entry = entries[i];
+        // Present with --long; empty inside when the size could not be read.
+        std::optional<std::optional<std::uint32_t>> long_size;
+        if (arguments.long_form) {
+            auto size = uncompressed_size(reader, entry);
+            if (size) {
+                long_size.emplace(*size);
+            } else {
+                long_size.emplace();
+                context.report_archive(
+                    describe_fetch_error(entry.id, &entry, size.error(), archive->length),
+                    &size.error());
+                status = EXIT_FAILED;
+            }
+        }
+        if (arguments.json) {
+            json_object(out, entry, long_size);
+            out.append(std::string_view(i + 1 < entries.size() ? ",\n" : "\n"));
+        } else {
+            text_line(out, entry, long_size);
+        }
+        if (out.size() >= PIECE_SIZE) {
+            context.out.write(std::string_view(out.data(), out.size()));
+            out.clear();
+        }
+    }
+    if (arguments.json) out.append(std::string_view("]\n"));
+    context.out.write(std::string_view(out.data(), out.size()));
+    return status;
+}
+
+}  // namespace marrowvale_tool

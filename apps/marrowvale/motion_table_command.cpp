@@ -1,0 +1,65 @@
+// motion-table: one table as the inspection report, as JSON or as a Graphviz graph.
+
+#include <commands.hpp>
+#include <error_words.hpp>
+#include <formats/motion_table_dot.hpp>
+#include <formats/motion_table_json.hpp>
+#include <stdout_sink.hpp>
+
+#include <motion_table_report/report.hpp>
+
+#include <marrowvale_dat/file_type/motion_table.hpp>
+
+namespace marrowvale_tool {
+
+namespace {
+
+// The inspection report names the human character, whose table this is.
+constexpr std::uint32_t HUMAN_MOTION_TABLE_ID = 0x09000001;
+
+}  // namespace
+
+int run_motion_table(const Context& context, const MotionTableArguments& arguments) {
+    using marrowvale_dat::file_type::motion_table::MotionTable;
+    auto archive = open_archive(context);
+    if (!archive) return EXIT_FAILED;
+    const marrowvale_dat::DatDatabase& database = archive->database;
+
+    auto bytes = database.get_file(arguments.id);
+    if (!bytes) {
+        context.report_archive(
+            describe_fetch_error(arguments.id, database.files().find(arguments.id), bytes.error(),
+                                 archive->length),
+            &bytes.error());
+        return EXIT_FAILED;
+    }
+    marrowvale_dat::ByteCursor cursor(std::move(*bytes));
+    const auto table = MotionTable::read(cursor);
+    if (!table) {
+        const marrowvale_dat::DatError error(table.error());
+        context.report_archive(describe_table_error(arguments.id, table.error(),
+                                                    cursor.bytes().size(), cursor.position()),
+                               &error);
+        return EXIT_FAILED;
+    }
+
+    StdoutSink sink(context.out);
+    switch (arguments.format) {
+        case TableFormat::Report:
+            motion_table_report::write_report(*table, sink,
+                                              arguments.id == HUMAN_MOTION_TABLE_ID
+                                                  ? motion_table_report::TableOwner::HumanCharacter
+                                                  : motion_table_report::TableOwner::Unnamed);
+            break;
+        case TableFormat::Json:
+            write_motion_table_json(*table, sink);
+            break;
+        case TableFormat::Dot:
+            write_motion_table_dot(*table, sink);
+            break;
+    }
+    sink.flush();
+    return EXIT_OK;
+}
+
+}  // namespace marrowvale_tool

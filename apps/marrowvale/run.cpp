@@ -1,0 +1,99 @@
+#include <run.hpp>
+
+#include <archive_location.hpp>
+#include <commands.hpp>
+#include <error_words.hpp>
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <csignal>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace marrowvale_tool {
+
+namespace {
+
+// A standard descriptor the program was started without is opened read-only on /dev/null: every
+// write to it then fails, as it would have, and no file the program opens can take its number.
+void hold_standard_descriptors() {
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        const int opened = ::open("/dev/null", O_RDONLY);
+        if (opened >= 0 && opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+}
+
+int dispatch(const Context& context, const CommandArguments& command) {
+    return std::visit(
+        [&](const auto& arguments) -> int {
+            using Arguments = std::decay_t<decltype(arguments)>;
+            if constexpr (std::is_same_v<Arguments, InfoArguments>) {
+                return run_info(context, arguments);
+            } else if constexpr (std::is_same_v<Arguments, LsArguments>) {
+                return run_ls(context, arguments);
+            } else if constexpr (std::is_same_v<Arguments, CatArguments>) {
+                return run_cat(context, arguments);
+            } else if constexpr (std::is_same_v<Arguments, ExtractArguments>) {
+                return run_extract(context, arguments);
+            } else if constexpr (std::is_same_v<Arguments, VerifyArguments>) {
+                return run_verify(context, arguments);
+            } else {
+                return run_motion_table(context, arguments);
+            }
+        },
+        command);
+}
+
+// The exit status once standard output is closed: a full device or any other failed write is an
+// error; a reader that went away ends the program quietly, but never as a success.
+int finish_output(StandardOutput& out, Console& console, int status) {
+    const int error = out.finish();
+    if (error == 0) return status;
+    if (error != EPIPE) {
+        console.error_line(fmt::format("marrowvale: standard output: {}", system_message(error)));
+    }
+    return EXIT_FAILED;
+}
+
+}  // namespace
+
+int run(std::span<const char* const> arguments) {
+    hold_standard_descriptors();
+    // A closed pipe shows as EPIPE from write, which ends the program quietly.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    Console console;
+    StandardOutput out(console);
+    ParsedCommandLine parsed = parse_command_line(arguments);
+    if (const auto* stop = std::get_if<PrintAndStop>(&parsed)) {
+        out.write(stop->text);
+        return finish_output(out, console, EXIT_OK);
+    }
+    if (const auto* usage = std::get_if<UsageError>(&parsed)) {
+        console.error_line(fmt::format("marrowvale: {}", usage->message));
+        std::string text = usage->usage;
+        if (text.ends_with('\n')) text.pop_back();
+        console.error_line(text);
+        return EXIT_USAGE;
+    }
+    const Invocation& invocation = std::get<Invocation>(parsed);
+
+    auto archive = locate_archive(invocation.global.archive);
+    if (!archive) {
+        const LocationError& error = archive.error();
+        console.error_line(
+            error.path ? fmt::format("marrowvale: {}: {}", display_path(*error.path), error.message)
+                       : fmt::format("marrowvale: {}", error.message));
+        return finish_output(out, console, EXIT_FAILED);
+    }
+    const Context context{*archive, invocation.global, out, console};
+    return finish_output(out, console, dispatch(context, invocation.command));
+}
+
+}  // namespace marrowvale_tool

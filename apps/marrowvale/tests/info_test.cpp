@@ -1,0 +1,80 @@
+// info: the path, size and header of the archive, counts of its files by kind and type, and the
+// shape of its directory, all told from what the writer recorded of it.
+
+#include "test_text.hpp"
+#include "tool_archives.hpp"
+#include "tool_runner.hpp"
+
+#include <marrowvale_sample_archive/sample_archive.hpp>
+#include <marrowvale_test_support/archive_layout.hpp>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+namespace marrowvale_tool_test {
+namespace {
+
+std::string field(std::string_view label, std::string_view value) {
+    return fmt::format("{:<18}{}\n", std::string(label) + ":", value);
+}
+
+std::string number(std::uint32_t value) { return fmt::format("{} (0x{:08X})", value, value); }
+
+TEST(Info, TellsTheHeaderTheFilesAndTheDirectory) {
+    const ToolArchive archive = sound_archive();
+    const marrowvale_dat::DatHeader& header = archive.written.header;
+    const ToolRun run = run_tool({"info", "-a", archive.path()});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.err, "");
+    const auto summary = marrowvale_sample_archive::summarize(archive.written);
+    ASSERT_GT(summary.directory_depth, 1u);
+    EXPECT_EQ(run.out,
+              field("archive", archive.path()) +
+              field("size", fmt::format("{} bytes", archive.length())) +
+              "header:\n" +
+              field("  magic", number(header.magic)) +
+              field("  block_size", number(1024)) +
+              field("  file_size", number(static_cast<std::uint32_t>(archive.length()))) +
+              field("  dataset", number(0x11)) +
+              field("  subset", number(0x22)) +
+              field("  free_head", number(0x33)) +
+              field("  free_tail", number(0x44)) +
+              field("  free_count", number(0x55)) +
+              field("  root_offset", number(archive.written.nodes[archive.written.root].offset())) +
+              field("  new_lru", number(0x66)) +
+              field("  old_lru", number(0x77)) +
+              field("  use_lru", number(0x88)) +
+              field("  master_map_id", number(0x99)) +
+              field("  engine_version", number(0xAA)) +
+              field("  game_version", number(0xBB)) +
+              field("  version_string", "6D 61 72 72 6F 77 76 61 6C 65 2D 74 65 73 74 21 "
+                                        "\"marrowvale-test!\"") +
+              field("  version_minor", number(0xCC)) +
+              field("files", "7 (distinct ids)") +
+              // COMPRESSED_ID, SHORT_STREAM_ID and HUMAN_TABLE_ID
+              field("compressed files", "3") +
+              "files by type:\n" +
+              field("  0x01", "2") +
+              field("  0x03", "1") +
+              field("  0x09", "2") +
+              field("  0x0A", "1") +
+              field("  0x0D", "1") +
+              field("directory", fmt::format("{} nodes, depth {}", archive.written.nodes.size(),
+                                             summary.directory_depth)));
+}
+
+TEST(Info, AnEmptyDirectoryHasNoNodes) {
+    ToolArchive archive = sound_archive();
+    archive.written.patch_u32(marrowvale_test_support::HEADER_ROOT_OFFSET_POSITION, 0);
+    archive.written.write_to(archive.file->path());
+    const ToolRun run = run_tool({"info", "-a", archive.path()});
+    EXPECT_EQ(run.exit_status, 0);
+    const std::vector<std::string> lines = lines_of(run.out);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[lines.size() - 3], "compressed files: 0");
+    EXPECT_EQ(lines[lines.size() - 2], "files by type:");
+    EXPECT_EQ(lines.back(), "directory:        0 nodes, depth 0");
+}
+
+}  // namespace
+}  // namespace marrowvale_tool_test

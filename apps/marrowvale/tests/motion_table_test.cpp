@@ -1,0 +1,152 @@
+// motion-table: the report is byte for byte what the inspection case writes for the same table,
+// from its first rule line to its last; any other table's header leaves out the human
+// character; JSON and the graph are whole documents for their readers.
+
+#include "test_text.hpp"
+#include "tool_archives.hpp"
+#include "tool_runner.hpp"
+
+#include <motion_table_report/report_comparison.hpp>
+
+#include <child_process.hpp>
+#include <marrowvale_test_support/motion_table_writer.hpp>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+
+#ifndef MARROWVALE_INSPECT_PATH
+#error "MARROWVALE_INSPECT_PATH must name the inspection program"
+#endif
+
+namespace marrowvale_tool_test {
+namespace {
+
+const std::string RULE(68, '=');
+const std::string HUMAN_CHARACTER = " (human character)";
+
+// The report the inspection case writes on `archive`: from its first rule line to its last.
+std::string inspection_report(const std::string& archive) {
+    const auto run = marrowvale_harness::testing::run_child(
+        MARROWVALE_INSPECT_PATH,
+        {"inspect_human_motion_table_0x09000001", "--exact", "--nocapture"},
+        {"MARROWVALE_PORTAL_DAT=" + archive});
+    EXPECT_EQ(run.exit_status, 0) << run.out;
+    const std::size_t first = run.err.find(RULE + "\n");
+    const std::size_t last = run.err.rfind(RULE + "\n");
+    if (first == std::string::npos || last == first) {
+        ADD_FAILURE() << "no report in: " << run.err;
+        return {};
+    }
+    return run.err.substr(first, last + RULE.size() + 1 - first);
+}
+
+TEST(MotionTable, TheReportIsTheInspectionCases) {
+    const ToolArchive archive = sound_archive();
+    const ToolRun run = run_tool({"motion-table", "0x09000001", "-a", archive.path()});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.err, "");
+    const std::string expected = inspection_report(archive.path());
+    ASSERT_GT(lines_of(expected).size(), 1000u);
+    EXPECT_EQ(motion_table_report::report_difference(run.out, expected), std::nullopt);
+    EXPECT_EQ(
+        run_tool({"motion-table", "150994945", "--format", "report", "-a", archive.path()}).out,
+        run.out);
+}
+
+TEST(MotionTable, AnotherTablesReportLeavesOutTheHumanCharacter) {
+    const ToolArchive archive = sound_archive();
+    const ToolRun run = run_tool({"motion-table", "0x09000002", "-a", archive.path()});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.err, "");
+
+    // The same table under the human table's id, as the inspection case reports it.
+    const ToolArchive as_human = [] {
+        ToolArchive made = empty_archive();
+        made.written = marrowvale_test_support::write_archive({FileSpec{
+            .id = HUMAN_TABLE_ID,
+            .bytes = marrowvale_test_support::serialize_motion_table(creature_table())}});
+        made.written.write_to(made.file->path());
+        return made;
+    }();
+    std::string expected = inspection_report(as_human.path());
+    const std::size_t at = expected.find(HUMAN_CHARACTER);
+    ASSERT_NE(at, std::string::npos);
+    expected.erase(at, HUMAN_CHARACTER.size());
+    EXPECT_EQ(lines_of(run.out)[1],
+              "Motion table 0x09000002 — default_style 0x8000003C (HandCombat)");
+    EXPECT_EQ(motion_table_report::report_difference(run.out, expected), std::nullopt);
+}
+
+struct FailureCase {
+    std::string name;
+    bool damaged;  // the damaged archive, else the sound one
+    std::string id;
+    std::string message;  // after "marrowvale: PATH: "
+};
+
+const FailureCase FAILURE_CASES[] = {
+    {"missing_id", false, "0x09000099", "file 0x09000099 is not in the archive"},
+    {"not_a_table", false, "0x0A000001",
+     "motion table 0x0A000001 is cut short: a value at offset 0xC runs past the end of its 15 "
+     "bytes"},
+    {"empty_file", false, "0x0D000003",
+     "motion table 0x0D000003 is cut short: a value at offset 0x0 runs past the end of its 0 "
+     "bytes"},
+    {"cut_table", true, "0x09000003",
+     "motion table 0x09000003 is cut short: a value at offset 0x8 runs past the end of its 10 "
+     "bytes"},
+    {"cut_in_a_velocity", true, "0x09000004",
+     "motion table 0x09000004 is cut short: a value at offset 0x2C runs past the end of its 47 "
+     "bytes while parsing field 'y' in Vector3"},
+};
+
+class MotionTableFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(MotionTableFailure, IsOneLineInEveryFormat) {
+    const ToolArchive archive = GetParam().damaged ? damaged_archive() : sound_archive();
+    for (const std::string format : {"report", "json", "dot"}) {
+        const ToolRun run =
+            run_tool({"motion-table", GetParam().id, "--format", format, "-a", archive.path()});
+        EXPECT_EQ(run.exit_status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "marrowvale: " + archive.path() + ": " + GetParam().message + "\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MotionTableFailure, ::testing::ValuesIn(FAILURE_CASES),
+                         case_name<FailureCase>);
+
+TEST(MotionTable, JsonIsOneDocumentOfTheTable) {
+    const ToolArchive archive = sound_archive();
+    for (const std::uint32_t id : {HUMAN_TABLE_ID, CREATURE_TABLE_ID}) {
+        const ToolRun run = run_tool(
+            {"motion-table", std::to_string(id), "--format", "json", "-a", archive.path()});
+        EXPECT_EQ(run.exit_status, 0);
+        EXPECT_EQ(run.err, "");
+        const nlohmann::json table = nlohmann::json::parse(run.out);
+        EXPECT_EQ(table.at("id"), id);
+    }
+}
+
+TEST(MotionTable, TheGraphIsOneThatGraphvizDraws) {
+    const ToolArchive archive = sound_archive();
+    const ToolRun run =
+        run_tool({"motion-table", "0x09000002", "--format", "dot", "-a", archive.path()});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(run.out.starts_with("digraph ")) << run.out;
+    const std::filesystem::path dot = "/usr/bin/dot";
+    if (!std::filesystem::exists(dot)) GTEST_SKIP() << "Graphviz is not installed";
+    marrowvale_test_support::TempFile graph(".dot");
+    std::ofstream(graph.path(), std::ios::binary) << run.out;
+    const auto drawn = marrowvale_harness::testing::run_child(
+        dot.string(), {"-Tsvg", graph.path().string()}, {});
+    EXPECT_EQ(drawn.exit_status, 0) << drawn.err;
+    EXPECT_NE(drawn.out.find("<svg"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace marrowvale_tool_test

@@ -1,0 +1,61 @@
+// verify: nothing but the summary for a sound archive; for a damaged one a line per damaged file,
+// by ascending id, saying what is wrong, and no line for a sound one (a compressed stream shorter
+// than its declared length included).
+
+#include "test_text.hpp"
+#include "tool_archives.hpp"
+#include "tool_runner.hpp"
+
+#include <gtest/gtest.h>
+
+namespace marrowvale_tool_test {
+namespace {
+
+TEST(Verify, ASoundArchiveGivesTheSummaryAlone) {
+    const ToolArchive archive = sound_archive();
+    for (const std::string jobs : {"1", "3"}) {
+        const ToolRun run = run_tool({"verify", "--jobs", jobs, "-a", archive.path()});
+        EXPECT_EQ(run.exit_status, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out, "7 files checked (3 decompressed, 2 motion tables parsed): all sound\n");
+    }
+}
+
+TEST(Verify, ADamagedArchiveGivesALinePerDamagedFile) {
+    const ToolArchive archive = damaged_archive();
+    for (const std::string jobs : {"1", "2", "16"}) {
+        const ToolRun run = run_tool({"verify", "--jobs", jobs, "-a", archive.path()});
+        EXPECT_EQ(run.exit_status, 1);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out,
+                  "file 0x02000001: its block chain from offset 0x7FFFFF00 runs past the end of "
+                  "the archive (" + std::to_string(archive.length()) +
+                  " bytes) before giving the file's 12 bytes\n"
+                  "motion table 0x09000003 is cut short: a value at offset 0x8 runs past the end "
+                  "of its 10 bytes\n"
+                  "motion table 0x09000004 is cut short: a value at offset 0x2C runs past the "
+                  "end of its 47 bytes while parsing field 'y' in Vector3\n"
+                  "10 files checked (3 decompressed, 4 motion tables parsed): 3 damaged\n");
+    }
+}
+
+TEST(Verify, TheSampleArchiveIsSoundOnEveryThread) {
+    const ToolArchive archive = sample_archive(3000);
+    const ToolRun run = run_tool({"verify", "--jobs", "4", "-a", archive.path()});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.err, "");
+    const std::vector<std::string> lines = lines_of(run.out);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].starts_with("3000 files checked (")) << lines[0];
+    EXPECT_TRUE(lines[0].ends_with(" motion tables parsed): all sound")) << lines[0];
+}
+
+TEST(Verify, AnEmptyArchiveIsSound) {
+    const ToolArchive archive = empty_archive();
+    const ToolRun run = run_tool({"verify", "-a", archive.path()});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.out, "0 files checked (0 decompressed, 0 motion tables parsed): all sound\n");
+}
+
+}  // namespace
+}  // namespace marrowvale_tool_test
