@@ -19,18 +19,23 @@ minimal="$build/libs/archive/bench/minimal_inspect"
 inspect="$build/libs/archive/tests/motion_table_inspect/motion_table_inspect"
 tool="$build/apps/marrowvale/marrowvale"
 
-# The large archive: 100,000 files, scattered blocks, about 320 MB, made once.
+# The large archives: 100,000 files, scattered blocks, about 320 MB each, made once; the second
+# with nodes a third full, three times as many of them.
 archive="$PWD/$build/sample_100000.dat"
 if [ ! -e "$archive" ]; then
   "$build/libs/archive/tools/make_sample_archive" "$archive" --files 100000 --seed 1
 fi
+scattered="$PWD/$build/sample_100000_scattered.dat"
+if [ ! -e "$scattered" ]; then
+  "$build/libs/archive/tools/make_sample_archive" "$scattered" --files 100000 --seed 1 --scattered
+fi
 
-# The machine drops file pages left unused for about a minute: read the archive through first.
-warm() { cat "$archive" >/dev/null; }
+# The machine drops file pages left unused for about a minute: read the archives through first.
+warm() { cat "$archive" "$scattered" >/dev/null; }
 
 warm
 echo "Running the benchmarks (9 interleaved repetitions of each; the medians are used)..." >&2
-MARROWVALE_BENCH_ARCHIVE="$archive" "$bench" \
+MARROWVALE_BENCH_ARCHIVE="$archive" MARROWVALE_BENCH_SCATTERED_ARCHIVE="$scattered" "$bench" \
   --benchmark_repetitions=9 \
   --benchmark_enable_random_interleaving=true \
   --benchmark_report_aggregates_only=true \
@@ -41,15 +46,18 @@ MARROWVALE_BENCH_ARCHIVE="$archive" "$bench" \
 
 echo "Timing whole processes..." >&2
 inspect_name="motion_table_inspect"
-warm
-MARROWVALE_PORTAL_DAT="$archive" hyperfine --shell=none --warmup 3 --runs 20 --style none \
-  --export-json "$results/processes.json" \
-  --command-name "$inspect_name" \
-  "$inspect inspect_human_motion_table_0x09000001 --exact --nocapture" \
-  --command-name "minimal_inspect pread2" "$minimal $archive pread2" \
-  --command-name "minimal_inspect preadv" "$minimal $archive preadv" \
-  --command-name "minimal_inspect mmap" "$minimal $archive mmap" \
-  >"$results/processes.txt" 2>&1
+for layout in compact scattered; do
+  if [ "$layout" = compact ]; then input="$archive"; else input="$scattered"; fi
+  warm
+  MARROWVALE_PORTAL_DAT="$input" hyperfine --shell=none --warmup 3 --runs 20 --style none \
+    --export-json "$results/processes_$layout.json" \
+    --command-name "$inspect_name" \
+    "$inspect inspect_human_motion_table_0x09000001 --exact --nocapture" \
+    --command-name "minimal_inspect pread2" "$minimal $input pread2" \
+    --command-name "minimal_inspect preadv" "$minimal $input preadv" \
+    --command-name "minimal_inspect mmap" "$minimal $input mmap" \
+    >"$results/processes_$layout.txt" 2>&1
+done
 
 echo "Measuring the inspection's peak heap..." >&2
 rm -f "$results"/heaptrack_inspect.*
@@ -67,7 +75,8 @@ echo "$(date -u '+%Y-%m-%d %H:%M UTC'); $(nproc) cores, $(lscpu | sed -n 's/^Mod
   "kernel $(uname -r)"
 python3 libs/archive/bench/bench_table.py \
   --benchmarks "$results/benchmarks.json" \
-  --processes "$results/processes.json" \
+  --processes "$results/processes_compact.json" \
+  --scattered-processes "$results/processes_scattered.json" \
   --inspect-command "$inspect_name" \
   --peak-heap "${peak:-?}"
 

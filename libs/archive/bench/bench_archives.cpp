@@ -19,6 +19,7 @@
 
 namespace marrowvale_bench {
 
+using marrowvale_sample_archive::DirectoryLayout;
 using marrowvale_test_support::BlockLayout;
 
 namespace {
@@ -47,22 +48,33 @@ GatherArchive write_gather_archive(const std::filesystem::path& path, BlockLayou
 
 }  // namespace
 
-const std::filesystem::path& large_archive() {
-    static const std::filesystem::path path = [] {
-        if (const char* chosen = std::getenv("MARROWVALE_BENCH_ARCHIVE"); chosen && *chosen) {
-            return std::filesystem::path(chosen);
-        }
-        const std::filesystem::path made =
-            std::filesystem::path(MARROWVALE_BENCH_DIR) / "sample_100000.dat";
-        if (!std::filesystem::exists(made)) {
-            std::fprintf(stderr, "writing the large sample archive %s\n", made.c_str());
-            auto written = marrowvale_sample_archive::write_sample_archive(
-                made, {.file_count = LARGE_FILE_COUNT, .seed = 1});
-            if (!written) throw std::runtime_error(written.error());
-        }
-        return made;
-    }();
-    return path;
+namespace {
+
+std::filesystem::path find_or_write_large_archive(const char* variable, const char* file_name,
+                                                  DirectoryLayout layout) {
+    if (const char* chosen = std::getenv(variable); chosen && *chosen) {
+        return std::filesystem::path(chosen);
+    }
+    const std::filesystem::path made = std::filesystem::path(MARROWVALE_BENCH_DIR) / file_name;
+    if (!std::filesystem::exists(made)) {
+        std::fprintf(stderr, "writing the large sample archive %s\n", made.c_str());
+        auto written = marrowvale_sample_archive::write_sample_archive(
+            made, {.file_count = LARGE_FILE_COUNT, .seed = 1, .layout = layout});
+        if (!written) throw std::runtime_error(written.error());
+    }
+    return made;
+}
+
+}  // namespace
+
+const std::filesystem::path& large_archive(DirectoryLayout layout) {
+    static const std::filesystem::path compact = find_or_write_large_archive(
+        "MARROWVALE_BENCH_ARCHIVE", "sample_100000.dat", DirectoryLayout::Compact);
+    if (layout == DirectoryLayout::Compact) return compact;
+    static const std::filesystem::path scattered =
+        find_or_write_large_archive("MARROWVALE_BENCH_SCATTERED_ARCHIVE",
+                                    "sample_100000_scattered.dat", DirectoryLayout::Scattered);
+    return scattered;
 }
 
 const GatherArchive& gather_archive(BlockLayout layout) {

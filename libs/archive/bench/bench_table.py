@@ -100,7 +100,10 @@ class Table:
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--benchmarks", required=True, help="Google Benchmark JSON output")
-    parser.add_argument("--processes", required=True, help="hyperfine JSON export")
+    parser.add_argument("--processes", required=True,
+                        help="hyperfine JSON export, on the compact archive")
+    parser.add_argument("--scattered-processes",
+                        help="hyperfine JSON export, on the scattered archive")
     parser.add_argument("--inspect-command", required=True,
                         help="hyperfine's name of the inspection run")
     parser.add_argument("--peak-heap", required=True,
@@ -158,10 +161,16 @@ def main():
                    f"read_file_data/mapping_gather/{layout}", "<= 2 x" if goal else "-",
                    2.0 if goal else None)
 
-    for path in ("mapped", "positional"):
-        goal = path == "mapped"
-        slower(f"DatDatabase::open, 100,000 files, {path}", f"open/{path}", "node walk",
-               "open/node_walk", "<= 1.5 x" if goal else "-", 1.5 if goal else None)
+    # open() against the bare walk with one preadv per block, in the same process, on both layouts:
+    # half of it at most on the default read path. The walk over a mapping is shown beside it.
+    for layout, prefix in (("compact", "open/"), ("scattered", "open/scattered/")):
+        for path in ("mapped", "positional"):
+            goal = path == "mapped"
+            slower(f"DatDatabase::open, 100,000 files, {layout}, {path}", f"{prefix}{path}",
+                   "per-block preadv walk", f"{prefix}node_walk_preadv",
+                   "<= 0.5 x" if goal else "-", 0.5 if goal else None)
+        slower(f"  node walk over a mapping, {layout}", f"{prefix}node_walk",
+               "per-block preadv walk", f"{prefix}node_walk_preadv", "-", None)
 
     slower("  node walk over a mapping made once", "open/node_walk_mapped_once", "node walk",
            "open/node_walk", "-", None)
@@ -201,25 +210,30 @@ def main():
                       "1 thread", duration(one["cpu_per_pass"]),
                       two["cpu_per_pass"] / one["cpu_per_pass"], "-", None)
 
-    processes = load_processes(args.processes)
-    inspect = processes.get(args.inspect_command)
-    ways = {name: seconds for name, seconds in processes.items() if name != args.inspect_command}
-    if inspect is not None and ways:
+    for layout, path in (("compact", args.processes), ("scattered", args.scattered_processes)):
+        if path is None:
+            continue
+        processes = load_processes(path)
+        inspect = processes.get(args.inspect_command)
+        ways = {name: seconds for name, seconds in processes.items()
+                if name != args.inspect_command}
+        if inspect is None or not ways:
+            continue
         best_name = min(ways, key=ways.get)
         for name, seconds in sorted(ways.items()):
-            table.add(name, duration(seconds), "-", "-", None, "-", None)
+            table.add(f"{name}, {layout}", duration(seconds), "-", "-", None, "-", None)
         ratio = inspect / ways[best_name]
-        table.add("whole inspection process", duration(inspect), best_name,
+        table.add(f"whole inspection process, {layout}", duration(inspect), best_name,
                   duration(ways[best_name]), ratio, "<= 1.5 x", ratio <= 1.5)
 
     peak = parse_bytes(args.peak_heap)
-    limit = 32 * 2**20
+    limit = 4 * 2**20
     if peak is None:
-        table.add("peak heap of the inspection", args.peak_heap, "limit", "32 MiB", None,
-                  "< 32 MiB", None)
+        table.add("peak heap of the inspection", args.peak_heap, "limit", "4 MiB", None,
+                  "<= 4 MiB", None)
     else:
-        table.add("peak heap of the inspection", f"{peak / 2**20:.2f} MiB", "limit", "32 MiB",
-                  peak / limit, "< 32 MiB", peak < limit)
+        table.add("peak heap of the inspection", f"{peak / 2**20:.2f} MiB", "limit", "4 MiB",
+                  peak / limit, "<= 4 MiB", peak <= limit)
 
     load = context.get("load_avg") or []
     print("Medians of interleaved repetitions: CPU time of single-threaded benchmarks, wall time")

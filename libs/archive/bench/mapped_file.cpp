@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,6 +53,12 @@ MappedFile::MappedFile(const std::filesystem::path& path) {
     data_ = static_cast<const std::uint8_t*>(address);
 }
 
+MappedFile::MappedFile(const std::filesystem::path& path, bool random_access) : MappedFile(path) {
+    if (random_access && size_ > 0) {
+        ::madvise(const_cast<std::uint8_t*>(data_), size_, MADV_RANDOM);
+    }
+}
+
 MappedFile::~MappedFile() {
     ::munmap(const_cast<std::uint8_t*>(data_), size_);
     ::close(fd_);
@@ -76,18 +83,22 @@ bool gather_chain_mapped(std::span<const std::uint8_t> file, std::uint32_t block
     return true;
 }
 
-WalkResult walk_directory_mapped(std::span<const std::uint8_t> file) {
+namespace {
+
+// The walk over any way of gathering a node: Gather(block_size, offset, node) is false when the
+// node's chain leaves the file.
+template <class Gather>
+WalkResult walk_directory(std::uint64_t file_size, std::uint32_t block_size, std::uint32_t root,
+                          Gather gather) {
     WalkResult result;
-    if (file.size() < 400) return {0, 0, false};
-    const std::uint64_t most_nodes = file.size() / NODE_SIZE + 1;
-    const std::uint32_t block_size = load_u32(file.data() + HEADER_BLOCK_SIZE_AT);
-    std::vector<std::uint32_t> pending{load_u32(file.data() + HEADER_ROOT_OFFSET_AT)};
+    const std::uint64_t most_nodes = file_size / NODE_SIZE + 1;
+    std::vector<std::uint32_t> pending{root};
     std::array<std::uint8_t, NODE_SIZE> node;
     while (!pending.empty()) {
         const std::uint32_t offset = pending.back();
         pending.pop_back();
         if (offset == 0) continue;
-        if (++result.nodes > most_nodes || !gather_chain_mapped(file, block_size, offset, node)) {
+        if (++result.nodes > most_nodes || !gather(block_size, offset, node)) {
             result.ok = false;
             return result;
         }
@@ -99,6 +110,58 @@ WalkResult walk_directory_mapped(std::span<const std::uint8_t> file) {
             pending.push_back(load_u32(node.data() + 4 * j));
         }
     }
+    return result;
+}
+
+// Exactly the bytes asked for at `offset`, or false.
+bool preadv_exact(int fd, iovec* parts, int count, std::uint64_t offset) {
+    std::size_t wanted = 0;
+    for (int i = 0; i < count; ++i) wanted += parts[i].iov_len;
+    const ssize_t got = ::preadv(fd, parts, count, static_cast<off_t>(offset));
+    return got >= 0 && static_cast<std::size_t>(got) == wanted;
+}
+
+}  // namespace
+
+WalkResult walk_directory_mapped(std::span<const std::uint8_t> file) {
+    if (file.size() < 400) return {0, 0, false};
+    return walk_directory(file.size(), load_u32(file.data() + HEADER_BLOCK_SIZE_AT),
+                          load_u32(file.data() + HEADER_ROOT_OFFSET_AT),
+                          [&](std::uint32_t block_size, std::uint32_t offset, auto& node) {
+                              return gather_chain_mapped(file, block_size, offset, node);
+                          });
+}
+
+WalkResult walk_directory_preadv(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) fail(path, "cannot open");
+    struct stat status {};
+    std::array<std::uint8_t, 400> header;
+    iovec header_part{header.data(), header.size()};
+    if (::fstat(fd, &status) != 0 || !preadv_exact(fd, &header_part, 1, 0)) {
+        ::close(fd);
+        return {0, 0, false};
+    }
+    const auto gather = [fd](std::uint32_t block_size, std::uint32_t offset, auto& node) {
+        const std::size_t block_data = block_size - 4;
+        std::size_t written = 0;
+        std::uint32_t block = offset;
+        while (written < node.size()) {
+            std::uint32_t next = 0;
+            const std::size_t take = std::min(node.size() - written, block_data);
+            std::array<iovec, 2> parts{iovec{&next, 4}, iovec{node.data() + written, take}};
+            if (!preadv_exact(fd, parts.data(), 2, block)) return false;
+            written += take;
+            if (written < node.size() && next == 0) return false;
+            block = next;
+        }
+        return true;
+    };
+    const WalkResult result =
+        walk_directory(static_cast<std::uint64_t>(status.st_size),
+                       load_u32(header.data() + HEADER_BLOCK_SIZE_AT),
+                       load_u32(header.data() + HEADER_ROOT_OFFSET_AT), gather);
+    ::close(fd);
     return result;
 }
 

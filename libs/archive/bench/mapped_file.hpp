@@ -12,6 +12,9 @@ namespace marrowvale_bench {
 class MappedFile {
 public:
     explicit MappedFile(const std::filesystem::path& path);
+    // With `random_access`, the kernel is told the pages will be touched in no order
+    // (MADV_RANDOM): each fault maps one page instead of the pages around it too.
+    MappedFile(const std::filesystem::path& path, bool random_access);
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;
     ~MappedFile();
@@ -39,5 +42,10 @@ struct WalkResult {
 // 1716 bytes gathered from the mapping into one buffer, entries counted but neither parsed nor
 // indexed.
 WalkResult walk_directory_mapped(std::span<const std::uint8_t> file);
+
+// The same walk with one vectored positional read per block (its next-block word and its data),
+// opening and closing the file: the plain way of reading nodes that the library is timed against.
+// Throws std::runtime_error when the file cannot be opened.
+WalkResult walk_directory_preadv(const std::filesystem::path& path);
 
 }  // namespace marrowvale_bench

@@ -1,6 +1,6 @@
 // DatDatabase::open on the large archive, on both read paths, beside the bare directory walk:
 // open, map, gather every node's 1716 bytes from the mapping, unmap, with no entry parsed and no
-// index built.
+// index built; and the same walk with one preadv per block.
 
 #include "bench_archives.hpp"
 #include "mapped_file.hpp"
@@ -10,6 +10,8 @@
 #include <benchmark/benchmark.h>
 
 #include <exception>
+#include <string>
+#include <utility>
 
 namespace marrowvale_bench {
 
@@ -17,9 +19,10 @@ namespace {
 
 using marrowvale_dat::DatDatabase;
 using marrowvale_dat::ReadPath;
+using marrowvale_sample_archive::DirectoryLayout;
 
-void open_archive(benchmark::State& state, ReadPath read_path) {
-    const auto& path = large_archive();
+void open_archive(benchmark::State& state, DirectoryLayout layout, ReadPath read_path) {
+    const auto& path = large_archive(layout);
     warm_page_cache(path);
     std::size_t files = 0;
     for (auto _ : state) {
@@ -35,13 +38,13 @@ void open_archive(benchmark::State& state, ReadPath read_path) {
     state.counters["files"] = static_cast<double>(files);
 }
 
-void node_walk(benchmark::State& state) {
-    const auto& path = large_archive();
+void node_walk(benchmark::State& state, DirectoryLayout layout, bool random_access) {
+    const auto& path = large_archive(layout);
     warm_page_cache(path);
     WalkResult walked;
     try {
         for (auto _ : state) {
-            const MappedFile file(path);
+            const MappedFile file(path, random_access);
             walked = walk_directory_mapped(file.bytes());
             if (!walked.ok) {
                 state.SkipWithError("the directory leaves the file");
@@ -55,6 +58,28 @@ void node_walk(benchmark::State& state) {
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * walked.entries));
     state.counters["files"] = static_cast<double>(walked.entries);
+    state.counters["nodes"] = static_cast<double>(walked.nodes);
+}
+
+// The same walk with one preadv per block: the goal for open() is half of this.
+void node_walk_preadv(benchmark::State& state, DirectoryLayout layout) {
+    const auto& path = large_archive(layout);
+    warm_page_cache(path);
+    WalkResult walked;
+    try {
+        for (auto _ : state) {
+            walked = walk_directory_preadv(path);
+            if (!walked.ok) {
+                state.SkipWithError("the directory leaves the file");
+                break;
+            }
+            benchmark::DoNotOptimize(walked);
+        }
+    } catch (const std::exception& failure) {
+        state.SkipWithError(failure.what());
+        return;
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * walked.entries));
     state.counters["nodes"] = static_cast<double>(walked.nodes);
 }
 
@@ -81,9 +106,19 @@ void node_walk_mapped_once(benchmark::State& state) {
 }
 
 const bool registered = [] {
-    benchmark::RegisterBenchmark("open/mapped", open_archive, ReadPath::Mapped);
-    benchmark::RegisterBenchmark("open/positional", open_archive, ReadPath::Positional);
-    benchmark::RegisterBenchmark("open/node_walk", node_walk);
+    for (const auto& [name, layout] : {std::pair{"", DirectoryLayout::Compact},
+                                       std::pair{"scattered/", DirectoryLayout::Scattered}}) {
+        const std::string prefix = std::string("open/") + name;
+        benchmark::RegisterBenchmark((prefix + "mapped").c_str(), open_archive, layout,
+                                     ReadPath::Mapped);
+        benchmark::RegisterBenchmark((prefix + "positional").c_str(), open_archive, layout,
+                                     ReadPath::Positional);
+        benchmark::RegisterBenchmark((prefix + "node_walk").c_str(), node_walk, layout, false);
+        benchmark::RegisterBenchmark((prefix + "node_walk_random").c_str(), node_walk, layout,
+                                     true);
+        benchmark::RegisterBenchmark((prefix + "node_walk_preadv").c_str(), node_walk_preadv,
+                                     layout);
+    }
     benchmark::RegisterBenchmark("open/node_walk_mapped_once", node_walk_mapped_once);
     return true;
 }();

@@ -140,10 +140,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     // An empty file cannot be mapped; anything else must really take the mapped path.
-    if (size > 0 && mapped->file().read_path() != ReadPath::Mapped) {
+    if (size > 0 && mapped->read_path() != ReadPath::Mapped) {
         fail("a non-empty in-memory file was not mapped");
     }
-    if (positional->file().read_path() != ReadPath::Positional) {
+    if (positional->read_path() != ReadPath::Positional) {
         fail("asked for positional reads, got a mapping");
     }
     if (!(mapped->header() == positional->header())) fail("the headers differ");

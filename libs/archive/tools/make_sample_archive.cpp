@@ -20,11 +20,12 @@ constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 
 constexpr std::string_view USAGE =
-    "usage: make_sample_archive OUTPUT [--files N] [--seed S] [--force]\n"
+    "usage: make_sample_archive OUTPUT [--files N] [--seed S] [--scattered] [--force]\n"
     "  Writes a synthetic archive to OUTPUT, through a temporary file beside it.\n"
-    "  --files N  number of files, 1 to {} (default {})\n"
-    "  --seed S   seed of everything in it, 0 to 2^64-1 (default 1)\n"
-    "  --force    replace OUTPUT when it exists\n";
+    "  --files N    number of files, 1 to {} (default {})\n"
+    "  --seed S     seed of everything in it, 0 to 2^64-1 (default 1)\n"
+    "  --scattered  a directory of nodes a third full, three times as many of them\n"
+    "  --force      replace OUTPUT when it exists\n";
 
 struct Arguments {
     std::filesystem::path output;
@@ -54,6 +55,8 @@ std::expected<Arguments, std::string> parse_arguments(std::span<char* const> arg
             parsed.help = true;
         } else if (arg == "--force") {
             parsed.force = true;
+        } else if (arg == "--scattered") {
+            parsed.options.layout = marrowvale_sample_archive::DirectoryLayout::Scattered;
         } else if (arg == "--files") {
             MARROWVALE_TRY(text, value());
             const auto count = parse_number<std::uint32_t>(*text);

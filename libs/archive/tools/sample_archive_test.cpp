@@ -100,6 +100,33 @@ TEST(BuildSampleArchive, SameSeedGivesTheSameBytesAndAnotherSeedOthers) {
     EXPECT_EQ(read_whole(dir.file("a.dat")), first.bytes);
 }
 
+// The scattered layout holds the same files behind about three times as many nodes.
+TEST(BuildSampleArchive, ScatteredLayoutHoldsTheSameFilesInMoreNodes) {
+    const auto compact = build_sample_archive(SMALL);
+    SampleOptions scattered_options = SMALL;
+    scattered_options.layout = DirectoryLayout::Scattered;
+    const auto scattered = build_sample_archive(scattered_options);
+    EXPECT_GE(scattered.nodes.size(), compact.nodes.size() * 5 / 2);
+
+    TempDir dir;
+    compact.write_to(dir.file("compact.dat"));
+    scattered.write_to(dir.file("scattered.dat"));
+    const auto from_compact = DatDatabase::open(dir.file("compact.dat"));
+    const auto from_scattered = DatDatabase::open(dir.file("scattered.dat"));
+    ASSERT_TRUE(from_compact.has_value());
+    ASSERT_TRUE(from_scattered.has_value());
+    ASSERT_EQ(from_scattered->files().size(), SMALL.file_count);
+    for (const auto& entry : from_compact->files()) {
+        const auto* other = from_scattered->files().find(entry.id);
+        ASSERT_NE(other, nullptr) << std::hex << entry.id;
+        EXPECT_EQ(other->size, entry.size) << std::hex << entry.id;
+        const auto bytes = from_scattered->get_file(entry.id);
+        const auto expected = from_compact->get_file(entry.id);
+        ASSERT_TRUE(bytes.has_value() && expected.has_value()) << std::hex << entry.id;
+        EXPECT_EQ(*bytes, *expected) << std::hex << entry.id;
+    }
+}
+
 bool is_swing(MotionCommandClass command_class) {
     return command_class == MotionCommandClass::AttackHigh ||
            command_class == MotionCommandClass::AttackMedium ||

@@ -141,7 +141,9 @@ Rendered read_rendered(const Json& graph) {
     return rendered;
 }
 
-MotionData with_anims(std::vector<AnimEntry> anims) { return MotionData{std::move(anims)}; }
+MotionData with_anims(const std::vector<AnimEntry>& anims) {
+    return MotionData{{anims.begin(), anims.end()}};
+}
 
 TEST(MotionTableDot, RendersOneEdgePerLinkRecordLabelledWithItsFirstAnimation) {
     if (!dot_available()) GTEST_SKIP() << "dot (Graphviz) is not installed; nothing to render with";

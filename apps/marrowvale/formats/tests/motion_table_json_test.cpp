@@ -168,7 +168,7 @@ void expect_json_matches(const std::string& text, const MotionTable& table) {
 
 MotionData record(std::vector<AnimEntry> anims, std::optional<Vector3> velocity = {},
                   std::optional<Vector3> omega = {}, std::uint8_t bitfield = 0) {
-    MotionData data{std::move(anims), velocity, omega, bitfield, 0};
+    MotionData data{{anims.begin(), anims.end()}, velocity, omega, bitfield, 0};
     data.flags = static_cast<std::uint8_t>((velocity ? 0x01 : 0) | (omega ? 0x02 : 0));
     return data;
 }

@@ -80,7 +80,9 @@ public:
 
     const DatHeader& header() const { return header_; }
     const FileIndex& files() const { return files_; }
-    const ArchiveFile& file() const { return file_; }
+    // How the archive's files are read: through a mapping, or with system calls when it could
+    // not be mapped or was opened asking for them.
+    ReadPath read_path() const { return file_.read_path(); }
 
 private:
     DatDatabase(ArchiveFile file, DatHeader header) : file_(std::move(file)), header_(header) {}

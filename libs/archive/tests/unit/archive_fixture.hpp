@@ -33,7 +33,7 @@ inline std::expected<DatDatabase, DatError> open_image(std::span<const std::uint
     auto opened = DatDatabase::open(file.path(), {.read_path = fixture_read_path()});
     // An empty image has nothing to map and is read positionally whatever was asked.
     if (opened && !image.empty()) {
-        EXPECT_EQ(opened->file().read_path(), fixture_read_path());
+        EXPECT_EQ(opened->read_path(), fixture_read_path());
     }
     return opened;
 }

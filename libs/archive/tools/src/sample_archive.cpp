@@ -31,6 +31,8 @@ constexpr std::uint64_t LAYOUT_PART = 0x4C41594F;
 // Nodes part full, as in a tree that has grown by splits: three levels from 1,519 files, four
 // from 47,089.
 constexpr TreeShape SAMPLE_TREE{48, 30};
+// About a third full, as an archive whose tree has lost many of its files.
+constexpr TreeShape SCATTERED_TREE{16, 16};
 
 marrowvale_test_support::DatHeader sample_header() {
     marrowvale_test_support::DatHeader header{};
@@ -94,7 +96,8 @@ WrittenArchive build_sample_archive(const SampleOptions& options) {
     archive_options.block_size = SAMPLE_BLOCK_SIZE;
     archive_options.layout = BlockLayout::Scattered;
     archive_options.seed = derive_seed(options.seed, LAYOUT_PART);
-    archive_options.tree = SAMPLE_TREE;
+    archive_options.tree =
+        options.layout == DirectoryLayout::Scattered ? SCATTERED_TREE : SAMPLE_TREE;
     archive_options.header = sample_header();
     archive_options.prefix_fill = 0;
     return marrowvale_test_support::write_archive(sample_files(options), archive_options);

@@ -29,9 +29,20 @@ inline constexpr std::uint32_t MAX_FILE_COUNT = 400'000;
 // transitions, a few unnamed substates and empty link groups. The same seed gives an equal table.
 MotionTable human_like_motion_table(std::uint64_t seed = 1);
 
+// How the directory is laid out. Every block of every chain, nodes' and files' alike, lies at a
+// seeded random place in either; they differ in how full the nodes are.
+enum class DirectoryLayout : std::uint8_t {
+    // Nodes part full, as in a tree grown by splits (about 47 entries a node).
+    Compact,
+    // Nodes about a third full, so three times as many of them, each block of each far from the
+    // others: the walk's worst case among sound archives of a given size.
+    Scattered,
+};
+
 struct SampleOptions {
     std::uint32_t file_count = DEFAULT_FILE_COUNT;  // 1..MAX_FILE_COUNT, the motion tables included
     std::uint64_t seed = 1;
+    DirectoryLayout layout = DirectoryLayout::Compact;
 };
 
 // The archive's files, in no particular order: the human table 0x09000001 (compressed), other

@@ -1,0 +1,182 @@
+#include <marrowvale_dat/dat_database.hpp>
+
+#include "block_count.hpp"
+#include "block_reader.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+namespace marrowvale_dat {
+
+using error::IoError;
+
+namespace {
+
+// Blocks taken from a shared budget for one chain: taken as the chain goes, as many at a time as
+// it can still use, and those it did not read given back at the end. Taking them in batches keeps
+// threads that share a budget from meeting on it for every block.
+class ChainAllowance {
+public:
+    explicit ChainAllowance(BlockBudget* budget) : budget_(budget) {}
+    ~ChainAllowance() {
+        if (budget_ != nullptr && held_ > 0) budget_->give_back(held_);
+    }
+    ChainAllowance(const ChainAllowance&) = delete;
+    ChainAllowance& operator=(const ChainAllowance&) = delete;
+
+    // One block for the chain, taking up to usable() more when none is held; false when the
+    // budget has none left.
+    template <class Usable>
+    bool take_one(Usable usable) {
+        if (budget_ == nullptr) return true;
+        if (held_ == 0) held_ = budget_->take_up_to(usable());
+        if (held_ == 0) return false;
+        --held_;
+        return true;
+    }
+
+private:
+    BlockBudget* budget_;
+    std::uint64_t held_ = 0;
+};
+
+// Adds a chain's blocks to this thread's count however the walk of the chain ends.
+struct BlockTally {
+    std::uint64_t blocks = 0;
+    ~BlockTally() { detail::count_blocks_read(blocks); }
+};
+
+}  // namespace
+
+std::expected<std::vector<std::uint8_t>, DatError> DatDatabase::read_file_data(
+    std::uint32_t offset, std::uint32_t size) const {
+    return read_chain(offset, size, nullptr);
+}
+
+std::expected<std::vector<std::uint8_t>, DatError> DatDatabase::read_file_data(
+    std::uint32_t offset, std::uint32_t size, BlockBudget& budget) const {
+    return read_chain(offset, size, &budget);
+}
+
+std::expected<std::vector<std::uint8_t>, DatError> DatDatabase::read_chain(
+    std::uint32_t offset, std::uint32_t size, BlockBudget* budget) const {
+    if (size == 0) return std::vector<std::uint8_t>{};
+    // Refused before allocating: no chain of this archive can supply more than this.
+    if (size > most_chain_bytes()) return std::unexpected(IoError::unexpected_eof());
+    std::vector<std::uint8_t> out(size);
+    if (auto gathered = gather_chain(offset, out, file_.read_path(), budget, BudgetOf::Pass);
+        !gathered) {
+        return std::unexpected(std::move(gathered.error()));
+    }
+    return out;
+}
+
+// A sound chain never visits more blocks than the archive holds: a longer walk is a loop.
+std::uint64_t DatDatabase::most_chain_blocks() const {
+    return file_.length() / std::max<std::uint32_t>(header_.block_size, 1) + 1;
+}
+
+// The most bytes any chain of this archive can supply. Every block but the last gives at most a
+// block's data, the last reads on to the file's end; and a block whose data length reaches past
+// the whole file (block_size below 4 wraps it to almost 4 GiB) is the chain's only block, since
+// it supplies everything at once.
+std::uint64_t DatDatabase::most_chain_bytes() const {
+    const std::uint64_t block_data = static_cast<std::uint32_t>(header_.block_size - 4);
+    const std::uint64_t length = file_.length();
+    if (block_data >= length) return length;
+    const std::uint64_t full_blocks = most_chain_blocks() - 1;
+    if (block_data != 0 && full_blocks > (UINT64_MAX - length) / block_data) return UINT64_MAX;
+    return full_blocks * block_data + length;
+}
+
+// Each block gives the smaller of what is missing and its data length (block_size - 4, which
+// wraps to almost 4 GiB below 4); the chain ends when nothing is missing, whatever the last
+// next-block word holds, or at a block whose next-block word is 0, which supplies everything still
+// missing from its data on, even past its own end. Each block takes one read: its next-block word
+// together with its data.
+//
+// Blocks of 4 bytes supply no data, so a chain of them that reaches a block a second time loops
+// for ever: it fails there, found without remembering every block (Brent's cycle search: one block
+// is kept, replaced after 1, 2, 4, ... steps, and the chain has looped when it comes back to it).
+// A loop through blocks that supply data ends once the data is complete, or at the chain's bound.
+std::expected<void, DatError> DatDatabase::gather_chain(std::uint32_t offset,
+                                                        std::span<std::uint8_t> out, ReadPath via,
+                                                        BlockBudget* budget, BudgetOf owner) const {
+    if (out.empty()) return {};
+    const std::uint32_t block_data = header_.block_size - 4;
+    const std::uint64_t most_blocks = most_chain_blocks();
+    detail::BlockReader reader(file_, via, header_.block_size);
+    ChainAllowance allowance(budget);
+    BlockTally visited;
+    std::uint32_t kept_block = offset;  // of the cycle search
+    std::uint64_t kept_at = 0;
+    std::uint64_t next_keep = 1;
+    std::size_t written = 0;
+    std::uint32_t block = offset;
+    for (;;) {
+        if (visited.blocks == most_blocks) {
+            return std::unexpected(error::Corruption{fmt::format(
+                "block chain from offset {} visits more than the {} blocks the archive holds",
+                offset, most_blocks)});
+        }
+        const std::size_t missing = out.size() - written;
+        // What the rest of the chain can use: the blocks its missing bytes fill, or, where blocks
+        // supply nothing, as many again as it has read.
+        const auto usable = [&] {
+            const std::uint64_t blocks =
+                block_data == 0 ? visited.blocks + 1
+                                : (missing + std::uint64_t{block_data} - 1) / block_data;
+            return std::min(blocks, most_blocks - visited.blocks);
+        };
+        if (!allowance.take_one(usable)) {
+            return std::unexpected(budget_exceeded(offset, budget->total(), owner));
+        }
+        ++visited.blocks;
+        const std::size_t take = std::min<std::size_t>(missing, block_data);
+        auto next = reader.read_block(block, out.subspan(written, take));
+        if (!next) return std::unexpected(std::move(next.error()));
+        written += take;
+        if (written == out.size()) return {};
+        if (*next == 0) {
+            // The rest lies right after what this block gave: block + 4 wraps as the format
+            // computes it, and every position after it is 64-bit, so a chain crossing 4 GiB
+            // reads on past it.
+            const std::uint64_t rest_at =
+                std::uint64_t{static_cast<std::uint32_t>(block + 4)} + take;
+            if (auto rest = reader.read_exact_at(rest_at, out.subspan(written)); !rest) {
+                return std::unexpected(std::move(rest.error()));
+            }
+            return {};
+        }
+        block = *next;
+        if (block_data == 0) {
+            if (block == kept_block) {
+                return std::unexpected(error::Corruption{fmt::format(
+                    "block chain from offset {} reaches the block at offset {} a second time, "
+                    "and its blocks supply no data",
+                    offset, block)});
+            }
+            if (visited.blocks - kept_at == next_keep) {
+                kept_block = block;
+                kept_at = visited.blocks;
+                next_keep *= 2;
+            }
+        }
+    }
+}
+
+DatError DatDatabase::budget_exceeded(std::uint32_t offset, std::uint64_t total,
+                                      BudgetOf owner) const {
+    if (owner == BudgetOf::Walk) {
+        return error::Corruption{fmt::format(
+            "directory walk reads more than the {} blocks an archive of {} bytes can hold, at the "
+            "node at offset {}",
+            total, file_.length(), offset)};
+    }
+    return error::Corruption{
+        fmt::format("block chain from offset {} runs past the {} blocks this pass may read",
+                    offset, total)};
+}
+
+}  // namespace marrowvale_dat

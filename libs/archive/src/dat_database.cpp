@@ -1,0 +1,47 @@
+#include <marrowvale_dat/dat_database.hpp>
+#include <marrowvale_dat/utils.hpp>
+
+#include "header_region.hpp"
+
+namespace marrowvale_dat {
+
+std::expected<DatDatabase, DatError> DatDatabase::open(const std::filesystem::path& path,
+                                                      OpenOptions options) {
+    auto file = ArchiveFile::open(path, options.read_path);
+    if (!file) return std::unexpected(error::PathError{path, std::move(file.error())});
+
+    auto header = detail::read_header(*file);
+    if (!header) return std::unexpected(std::move(header.error()));
+
+    DatDatabase database(std::move(*file), *header);
+    if (auto walked = database.read_directory(); !walked) {
+        return std::unexpected(std::move(walked.error()));
+    }
+    return database;
+}
+
+// No two chains of a sound archive share a block, and each chain's last block may be part-filled.
+BlockBudget DatDatabase::whole_pass_budget() const {
+    return BlockBudget(most_chain_blocks() + files_.size());
+}
+
+std::expected<std::vector<std::uint8_t>, DatError> DatDatabase::get_file(std::uint32_t id) const {
+    return fetch(id, nullptr);
+}
+
+std::expected<std::vector<std::uint8_t>, DatError> DatDatabase::get_file(
+    std::uint32_t id, BlockBudget& budget) const {
+    return fetch(id, &budget);
+}
+
+std::expected<std::vector<std::uint8_t>, DatError> DatDatabase::fetch(std::uint32_t id,
+                                                                      BlockBudget* budget) const {
+    const DatFileEntry* found = files_.find(id);
+    if (found == nullptr) return std::unexpected(error::NotFound{id});
+    const DatFileEntry& entry = *found;
+    auto raw = read_chain(entry.offset, entry.size, budget);
+    if (!raw || !entry.is_compressed()) return raw;
+    return utils::decompress_lrs(*raw);
+}
+
+}  // namespace marrowvale_dat

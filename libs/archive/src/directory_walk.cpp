@@ -1,0 +1,107 @@
+#include <marrowvale_dat/dat_database.hpp>
+
+#include "block_reader.hpp"
+#include "node_offset_set.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace marrowvale_dat {
+
+namespace {
+
+constexpr std::uint32_t NODE_SIZE = 1716;
+constexpr std::uint32_t BRANCH_COUNT = 62;
+constexpr std::uint32_t ENTRY_COUNT_OFFSET = BRANCH_COUNT * 4;
+constexpr std::uint32_t ENTRIES_OFFSET = ENTRY_COUNT_OFFSET + 4;
+
+std::uint32_t load_u32(const std::uint8_t* bytes) {
+    std::uint32_t value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+DatFileEntry read_entry(const std::uint8_t* bytes) {
+    return DatFileEntry{
+        .bit_flags = load_u32(bytes),
+        .id = load_u32(bytes + 4),
+        .offset = load_u32(bytes + 8),
+        .size = load_u32(bytes + 12),
+        .timestamp = load_u32(bytes + 16),
+        .version = load_u32(bytes + 20),
+    };
+}
+
+}  // namespace
+
+std::expected<void, DatError> DatDatabase::read_directory() {
+    return read_node(header_.root_offset);
+}
+
+// Walks the subtree at `offset` depth first, a node's own entries before its children and the
+// children from index 0 upwards, so that of two entries with one id the later one in this order
+// wins. An explicit stack keeps a deep (damaged) tree from exhausting the call stack, and each node
+// is read at most once: a real tree never reaches a node twice, so a loop or a shared child is
+// damage. Nor do two nodes of a sound archive share a block, so one budget of blocks serves the
+// whole walk: the blocks the archive holds, and one more per node for the part-filled last block
+// of its chain. Nodes whose chains all run into one long chain fail on it instead of reading it
+// again for each node, and the walk's work stays in proportion to the archive's size. Nodes are
+// read with system calls even when the archive is mapped: they lie scattered across the file, and
+// faulting their pages into the mapping costs more than reading them. Small blocks are the
+// exception: a node takes many of them, each far cheaper to copy than to ask the system for.
+std::expected<void, DatError> DatDatabase::read_node(std::uint32_t offset) {
+    // Nodes of a sound archive never overlap, and each takes at least NODE_SIZE bytes.
+    const std::uint64_t most_nodes = file_.length() / NODE_SIZE + 1;
+    BlockBudget walk_budget(most_chain_blocks() + most_nodes);
+    const ReadPath via =
+        detail::is_small_block(header_.block_size) ? ReadPath::Mapped : ReadPath::Positional;
+    detail::NodeOffsetSet visited;
+    // Entries go straight from each node into the index's own storage, which grows in chunks
+    // without moving them.
+    EntryChunks in_walk_order;
+    std::vector<std::uint32_t> pending{offset};
+    while (!pending.empty()) {
+        const std::uint32_t node_offset = pending.back();
+        pending.pop_back();
+        if (node_offset == 0) continue;
+        if (!visited.insert(node_offset)) {
+            return std::unexpected(error::Corruption{fmt::format(
+                "directory node at offset {} is reached a second time", node_offset)});
+        }
+        if (visited.size() > most_nodes) {
+            return std::unexpected(error::Corruption{fmt::format(
+                "directory has more than {} nodes, more than an archive of {} bytes can hold",
+                most_nodes, file_.length())});
+        }
+
+        std::array<std::uint8_t, NODE_SIZE> node;
+        if (auto read = gather_chain(node_offset, node, via, &walk_budget, BudgetOf::Walk); !read) {
+            return read;
+        }
+        const std::uint8_t* bytes = node.data();
+
+        const std::uint32_t entry_count = load_u32(bytes + ENTRY_COUNT_OFFSET);
+        for (std::uint32_t i = 0; i < entry_count; ++i) {
+            const std::uint64_t at = ENTRIES_OFFSET + std::uint64_t{i} * DatFileEntry::SIZE;
+            if (at + DatFileEntry::SIZE > NODE_SIZE) {
+                return std::unexpected(
+                    ReadError::end_of_data().with_context(DatFileEntry::bit_flags_site));
+            }
+            in_walk_order.push_back(read_entry(bytes + at));
+        }
+
+        // A leaf's other branch words mean nothing; an inner node has entry_count + 1 children.
+        if (load_u32(bytes) == 0) continue;
+        const std::uint32_t last_child = std::min(entry_count, BRANCH_COUNT - 1);
+        for (std::uint32_t j = last_child + 1; j-- > 0;) {
+            pending.push_back(load_u32(bytes + 4 * j));
+        }
+    }
+    files_ = FileIndex(std::move(in_walk_order));
+    return {};
+}
+
+}  // namespace marrowvale_dat

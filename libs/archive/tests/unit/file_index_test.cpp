@@ -1,0 +1,99 @@
+#include <marrowvale_dat/file_index.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace marrowvale_dat {
+namespace {
+
+DatFileEntry entry(std::uint32_t id, std::uint32_t offset) {
+    return DatFileEntry{.bit_flags = 0, .id = id, .offset = offset, .size = offset + 1,
+                        .timestamp = 7, .version = 3};
+}
+
+// Ids that differ only in their high bits, the kind a weak hash sends to one slot.
+EntryChunks high_bit_ids(std::uint32_t count) {
+    EntryChunks entries;
+    for (std::uint32_t i = 0; i < count; ++i) entries.push_back(entry(i << 22, i + 100));
+    return entries;
+}
+
+struct Lookup {
+    std::uint32_t id;
+    std::optional<DatFileEntry> found;
+};
+
+struct IndexCase {
+    std::string name;
+    EntryChunks in_walk_order;
+    std::size_t size;
+    std::vector<Lookup> lookups;
+};
+
+TEST(FileIndex, FindsTheLastEntryOfEachIdInWalkOrder) {
+    const std::vector<IndexCase> cases = {
+        {"empty", {}, 0, {{0, std::nullopt}, {5, std::nullopt}}},
+        {"id 0 is an id like any other",
+         {entry(0, 10)},
+         1,
+         {{0, entry(0, 10)}, {1, std::nullopt}}},
+        {"a repeated id keeps the later entry, whole",
+         {entry(5, 10), entry(6, 20), entry(5, 30)},
+         2,
+         {{5, entry(5, 30)}, {6, entry(6, 20)}, {7, std::nullopt}}},
+        {"an id repeated three times, id 0 among them",
+         {entry(0, 1), entry(9, 2), entry(0, 3), entry(9, 4), entry(0, 5)},
+         2,
+         {{0, entry(0, 5)}, {9, entry(9, 4)}}},
+        {"ids crowding the smallest table",
+         high_bit_ids(9),
+         9,
+         {{0, entry(0, 100)}, {8u << 22, entry(8u << 22, 108)}, {9u << 22, std::nullopt},
+          {1, std::nullopt}}},
+        {"ids that differ only in their high bits, many",
+         high_bit_ids(1000),
+         1000,
+         {{0, entry(0, 100)}, {999u << 22, entry(999u << 22, 1099)},
+          {500u << 22, entry(500u << 22, 600)}, {1000u << 22, std::nullopt}}},
+    };
+    for (const IndexCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FileIndex index(c.in_walk_order);
+        EXPECT_EQ(index.size(), c.size);
+        EXPECT_EQ(static_cast<std::size_t>(std::distance(index.begin(), index.end())), c.size);
+        for (const Lookup& lookup : c.lookups) {
+            const DatFileEntry* found = index.find(lookup.id);
+            if (!lookup.found) {
+                EXPECT_EQ(found, nullptr) << "id " << lookup.id;
+                continue;
+            }
+            ASSERT_NE(found, nullptr) << "id " << lookup.id;
+            EXPECT_EQ(*found, *lookup.found);
+        }
+    }
+}
+
+// Every distinct id stays findable, and iteration gives each kept entry once.
+TEST(FileIndex, IteratesOverEachDistinctIdOnce) {
+    EntryChunks in_walk_order = high_bit_ids(300);
+    for (std::uint32_t i = 0; i < 300; i += 3) in_walk_order.push_back(entry(i << 22, i + 5000));
+    const FileIndex index(in_walk_order);
+    ASSERT_EQ(index.size(), 300u);
+    std::vector<bool> seen(300, false);
+    for (const DatFileEntry& kept : index) {
+        const std::uint32_t i = kept.id >> 22;
+        ASSERT_LT(i, 300u);
+        EXPECT_FALSE(seen[i]) << "id " << kept.id;
+        seen[i] = true;
+        EXPECT_EQ(kept.offset, i % 3 == 0 ? i + 5000 : i + 100);
+        EXPECT_EQ(index.find(kept.id), &kept);
+    }
+}
+
+}  // namespace
+}  // namespace marrowvale_dat
