@@ -1,8 +1,7 @@
 #include <marrowvale_dat/utils.hpp>
 
+#include <marrowvale_common/entry_exists.hpp>
 #include <marrowvale_common/utf8.hpp>
-
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <string>
@@ -15,13 +14,6 @@ namespace {
 constexpr const char* PORTAL_DAT_VARIABLE = "MARROWVALE_PORTAL_DAT";
 constexpr std::string_view FALLBACK_SUFFIX = "../../dats/portal.dat";
 
-// Something exists at the path: any kind of entry whose metadata can be queried, following
-// symbolic links. Any failure counts as absence.
-bool something_exists_at(const std::filesystem::path& path) {
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0;
-}
-
 }  // namespace
 
 std::optional<std::filesystem::path> get_portal_dat_path(
@@ -29,11 +21,12 @@ std::optional<std::filesystem::path> get_portal_dat_path(
     if (const char* value = std::getenv(PORTAL_DAT_VARIABLE);
         value != nullptr && marrowvale_common::is_valid_utf8(value)) {
         std::filesystem::path candidate(value);
-        if (something_exists_at(candidate)) return candidate;
+        if (marrowvale_common::entry_exists(candidate)) return candidate;
     }
     // Joined as text, not normalised: the system resolves the two parent steps.
-    std::filesystem::path fallback(library_source_dir.native() + "/" + std::string(FALLBACK_SUFFIX));
-    if (something_exists_at(fallback)) return fallback;
+    std::filesystem::path fallback(library_source_dir.native() + "/" +
+                                   std::string(FALLBACK_SUFFIX));
+    if (marrowvale_common::entry_exists(fallback)) return fallback;
     return std::nullopt;
 }
 

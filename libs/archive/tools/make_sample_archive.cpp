@@ -1,5 +1,6 @@
 // Writes the synthetic sample archive to the one path it is given, and nowhere else.
 
+#include <marrowvale_common/try.hpp>
 #include <marrowvale_sample_archive/sample_archive.hpp>
 
 #include <fmt/format.h>
@@ -57,8 +58,7 @@ std::expected<Arguments, std::string> parse_arguments(std::span<char* const> arg
         } else if (arg == "--scattered") {
             parsed.options.layout = marrowvale_sample_archive::DirectoryLayout::Scattered;
         } else if (arg == "--files") {
-            auto text = value();
-            if (!text) return std::unexpected(text.error());
+            MARROWVALE_TRY(text, value());
             const auto count = parse_number<std::uint32_t>(*text);
             if (!count || *count < 1 || *count > marrowvale_sample_archive::MAX_FILE_COUNT) {
                 return std::unexpected(
@@ -67,8 +67,7 @@ std::expected<Arguments, std::string> parse_arguments(std::span<char* const> arg
             }
             parsed.options.file_count = *count;
         } else if (arg == "--seed") {
-            auto text = value();
-            if (!text) return std::unexpected(text.error());
+            MARROWVALE_TRY(text, value());
             const auto seed = parse_number<std::uint64_t>(*text);
             if (!seed) {
                 return std::unexpected(fmt::format(

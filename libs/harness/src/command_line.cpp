@@ -1,5 +1,7 @@
 #include <marrowvale_harness/command_line.hpp>
 
+#include <marrowvale_common/try.hpp>
+
 #include <algorithm>
 #include <charconv>
 
@@ -62,8 +64,7 @@ std::expected<Options, UsageError> parse_command_line(std::span<const std::strin
             if (name == "--skip") {
                 options.skips.emplace_back(value);
             } else {
-                auto count = parse_thread_count(value);
-                if (!count) return std::unexpected(count.error());
+                MARROWVALE_TRY(count, parse_thread_count(value));
                 options.test_threads = *count;
             }
             continue;

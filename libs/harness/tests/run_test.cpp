@@ -1,6 +1,6 @@
 // Runs harness_demo as a child process and checks what a user of the harness sees.
 
-#include "child_process.hpp"
+#include <marrowvale_harness_testing/child_process.hpp>
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #include <marrowvale_sample_archive/sample_archive.hpp>
 #include <marrowvale_test_support/lrs_compressor.hpp>
 #include <marrowvale_test_support/motion_table_writer.hpp>
+#include <marrowvale_test_support/seeded_random.hpp>
 
 #include <cstring>
 #include <string_view>
@@ -13,22 +14,10 @@ namespace {
 
 using marrowvale_test_support::compress_lrs;
 using marrowvale_test_support::LrsStreamBuilder;
+using marrowvale_test_support::random_bytes;
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes text_bytes(std::string_view text) { return {text.begin(), text.end()}; }
-
-// Deterministic bytes that do not compress (splitmix64).
-Bytes noise(std::size_t length, std::uint64_t state) {
-    Bytes out(length);
-    for (std::uint8_t& byte : out) {
-        state += 0x9E3779B97F4A7C15ull;
-        std::uint64_t z = state;
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        byte = static_cast<std::uint8_t>(z ^ (z >> 31));
-    }
-    return out;
-}
 
 Bytes prose() {
     Bytes out;
@@ -51,7 +40,7 @@ Bytes runs() {
 
 // A pattern repeated at distances near the window's 4095 bytes.
 Bytes far_repeats() {
-    Bytes block = noise(1500, 7);
+    Bytes block = random_bytes(1500, 7);
     Bytes out = block;
     out.insert(out.end(), 2590, 0x20);
     out.insert(out.end(), block.begin(), block.begin() + 300);
@@ -80,7 +69,7 @@ SeedSet lrs_seeds() {
     // The compressor's output over varied data.
     seeds.push_back({"prose", prose_stream});
     seeds.push_back({"runs", compress_lrs(runs())});
-    seeds.push_back({"noise", compress_lrs(noise(300, 1))});
+    seeds.push_back({"noise", compress_lrs(random_bytes(300, 1))});
     seeds.push_back({"far_repeats", compress_lrs(far_repeats())});
     seeds.push_back({"motion_table_start", compress_lrs(cut(table, 2000))});
     seeds.push_back({"one_byte", compress_lrs(text_bytes("x"))});
@@ -115,7 +104,7 @@ SeedSet lrs_seeds() {
                                                 .backref_bytes(0x34, 0x5A)
                                                 .backref_bytes(0x0A, 0x0F)
                                                 .bytes(64)});
-    Bytes window = noise(4095, 3);
+    Bytes window = random_bytes(4095, 3);
     seeds.push_back({"widest_reference",
                      LrsStreamBuilder().literals(window).backref(4095, 17).bytes(4112)});
 

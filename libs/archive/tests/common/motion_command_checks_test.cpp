@@ -10,7 +10,6 @@
 namespace {
 
 using namespace common::motion_command_names;
-using testing::HasSubstr;
 
 TEST(VocabularyChecks, PassOnTheTable) {
     EXPECT_NO_THROW(tests::table_is_strictly_sorted_for_binary_search());
@@ -33,21 +32,18 @@ TEST(VocabularyChecks, FailedAssertionsShowDebugForms) {
     const std::string lookup = failure_of([] {
         marrowvale_harness::assert_eq(motion_command_name(0xDEADBEEF), tests::named("Jump"));
     });
-    EXPECT_THAT(lookup, HasSubstr("left: None"));
-    EXPECT_THAT(lookup, HasSubstr("right: Some(\"Jump\")"));
+    EXPECT_EQ(lookup, "assertion `left == right` failed\n  left: None\n right: Some(\"Jump\")");
 
     const std::string found = failure_of([] {
         marrowvale_harness::assert_eq(motion_command_name(0x2500003B), tests::ABSENT);
     });
-    EXPECT_THAT(found, HasSubstr("left: Some(\"Jump\")"));
-    EXPECT_THAT(found, HasSubstr("right: None"));
+    EXPECT_EQ(found, "assertion `left == right` failed\n  left: Some(\"Jump\")\n right: None");
 
     const std::string classified = failure_of([] {
         marrowvale_harness::assert_eq(motion_command_class(0x10000185),
                                       MotionCommandClass::AttackHigh);
     });
-    EXPECT_THAT(classified, HasSubstr("left: Action"));
-    EXPECT_THAT(classified, HasSubstr("right: AttackHigh"));
+    EXPECT_EQ(classified, "assertion `left == right` failed\n  left: Action\n right: AttackHigh");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "inspect_case_table.hpp"
 
+#include <marrowvale_common/entry_exists.hpp>
 #include <marrowvale_test_support/temp_path.hpp>
 
 #include <filesystem>
@@ -15,16 +16,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Something the program's own search would find, as it looks: following symbolic links.
-bool entry_exists(const fs::path& path) {
-    std::error_code ignored;
-    return fs::exists(path, ignored);
-}
-
 // Where the program looks when the variable names nothing, if an archive is there.
 std::optional<fs::path> archive_found_elsewhere() {
     for (const char* place : {MARROWVALE_SOURCE_DIR_PORTAL_DAT, MARROWVALE_FALLBACK_PORTAL_DAT}) {
-        if (entry_exists(place)) return fs::path(place);
+        if (marrowvale_common::entry_exists(place)) return fs::path(place);
     }
     return std::nullopt;
 }
@@ -73,7 +68,8 @@ TEST_P(InspectProgram, ExitStatusAndOutputs) {
         const fs::path samples = MARROWVALE_SAMPLES_DIR;
         const fs::path archive = samples / (sample->name + ".dat");
         const fs::path expected = samples / (sample->name + ".expected.txt");
-        if (!entry_exists(archive) || !entry_exists(expected)) {
+        if (!marrowvale_common::entry_exists(archive) ||
+            !marrowvale_common::entry_exists(expected)) {
             GTEST_SKIP() << "no sample " << archive << " with its expected report";
         }
         environment.push_back("MARROWVALE_PORTAL_DAT=" + archive.string());

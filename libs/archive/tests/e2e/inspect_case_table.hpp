@@ -7,7 +7,7 @@
 #include "e2e_archives.hpp"
 #include "text_checks.hpp"
 
-#include <child_process.hpp>
+#include <marrowvale_harness_testing/child_process.hpp>
 
 #include <gtest/gtest.h>
 

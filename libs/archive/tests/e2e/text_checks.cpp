@@ -1,6 +1,6 @@
 #include "text_checks.hpp"
 
-#include <motion_table_report/report_comparison.hpp>
+#include <report_comparison.hpp>
 
 #include <fstream>
 #include <sstream>

@@ -1,4 +1,5 @@
 #include <marrowvale_test_support/archive_writer.hpp>
+#include <marrowvale_test_support/seeded_random.hpp>
 #include <marrowvale_test_support/temp_path.hpp>
 
 #include <marrowvale_dat/utils.hpp>
@@ -10,7 +11,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <random>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -92,12 +92,12 @@ private:
     const Bytes& bytes_;
 };
 
-Bytes patterned(std::size_t size, std::uint32_t seed) {
-    std::mt19937 random(seed);
+Bytes runs_and_noise(std::size_t size, std::uint32_t seed) {
+    SeededRandom random(seed);
     Bytes out(size);
     // Runs and noise, so that compression has something to do and offsets show when wrong.
     for (std::size_t i = 0; i < size; ++i) {
-        out[i] = static_cast<std::uint8_t>((i / 64) % 2 ? random() : seed);
+        out[i] = (i / 64) % 2 ? random.byte() : static_cast<std::uint8_t>(seed);
     }
     return out;
 }
@@ -111,7 +111,7 @@ std::vector<FileSpec> sample_files(std::size_t count, std::uint32_t block_size) 
     for (std::uint32_t i = 0; i < count; ++i) {
         FileSpec file;
         file.id = 0x0900'0000u + i * 7919u % 100'003u;  // distinct, not in id order
-        file.bytes = patterned(sizes[i % std::size(sizes)], i);
+        file.bytes = runs_and_noise(sizes[i % std::size(sizes)], i);
         file.compress = i % 3 == 1;
         file.timestamp = i;
         file.version = 1000 + i;

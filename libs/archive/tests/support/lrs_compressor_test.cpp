@@ -1,11 +1,11 @@
 #include <marrowvale_test_support/lrs_compressor.hpp>
+#include <marrowvale_test_support/seeded_random.hpp>
 
 #include <marrowvale_dat/utils.hpp>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -64,13 +64,6 @@ testing::AssertionResult decodes_strictly_to(const Bytes& compressed, const Byte
     return testing::AssertionSuccess();
 }
 
-Bytes random_bytes(std::size_t size, std::uint32_t seed) {
-    std::mt19937 random(seed);
-    Bytes out(size);
-    for (auto& byte : out) byte = static_cast<std::uint8_t>(random());
-    return out;
-}
-
 Bytes repeated(const Bytes& part, int times) {
     Bytes out;
     for (int t = 0; t < times; ++t) out.insert(out.end(), part.begin(), part.end());
@@ -83,9 +76,10 @@ Bytes text_bytes(std::string_view text) { return {text.begin(), text.end()}; }
 Bytes prose(std::size_t size) {
     static constexpr std::string_view words[] = {"stance ", "cycle ", "link ", "modifier ",
                                                  "walk ",   "run ",   "attack ", "\n"};
-    std::mt19937 random(7);
+    SeededRandom random(7);
     std::string out;
-    while (out.size() < size) out += words[random() % std::size(words)];
+    const auto count = static_cast<std::uint32_t>(std::size(words));
+    while (out.size() < size) out += words[random.below(count)];
     out.resize(size);
     return text_bytes(out);
 }

@@ -3,6 +3,7 @@
 #include <marrowvale_dat/dat_database.hpp>
 #include <marrowvale_test_support/archive_writer.hpp>
 #include <marrowvale_test_support/lrs_compressor.hpp>
+#include <marrowvale_test_support/seeded_random.hpp>
 #include <marrowvale_test_support/temp_path.hpp>
 
 #include <gtest/gtest.h>
@@ -27,7 +28,8 @@ inline ReadPath fixture_read_path() {
 // database keeps reading it through its descriptor.
 inline std::expected<DatDatabase, DatError> open_image(std::span<const std::uint8_t> image) {
     marrowvale_test_support::TempFile file;
-    marrowvale_test_support::WrittenArchive{.bytes = {image.begin(), image.end()}}.write_to(file.path());
+    marrowvale_test_support::WrittenArchive{.bytes = {image.begin(), image.end()}}.write_to(
+        file.path());
     auto opened = DatDatabase::open(file.path(), {.read_path = fixture_read_path()});
     // An empty image has nothing to map and is read positionally whatever was asked.
     if (opened && !image.empty()) {
@@ -45,13 +47,7 @@ inline Bytes text_bytes(std::string_view text) { return {text.begin(), text.end(
 
 // Bytes that never repeat within a short window and differ per seed.
 inline Bytes patterned(std::size_t length, std::uint32_t seed) {
-    Bytes out(length);
-    std::uint32_t state = seed * 2654435761u + 1;
-    for (auto& byte : out) {
-        state = state * 1664525u + 1013904223u;
-        byte = static_cast<std::uint8_t>(state >> 24);
-    }
-    return out;
+    return marrowvale_test_support::random_bytes(length, seed);
 }
 
 // The debug form of a failure, or a note that there was none, for readable assertions.

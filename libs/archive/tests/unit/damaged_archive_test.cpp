@@ -124,10 +124,23 @@ SparseArchive file_at(std::uint32_t offset, std::uint32_t size) {
         one_file(patterned(3000, 8), {}, {.entry_offset = offset, .entry_size = size}));
 }
 
+// A root, its child and its grandchild, one entry each, with `damage` done to the tree.
+SparseArchive three_levels(void (*damage)(ArchiveWriter&, NodeRef root, NodeRef child,
+                                          NodeRef grandchild)) {
+    ArchiveWriter writer;
+    const NodeRef root = writer.add_node({.entries = {DatFileEntry{.id = 1}}});
+    const NodeRef child = writer.add_node({.entries = {DatFileEntry{.id = 2}}});
+    const NodeRef grandchild = writer.add_node({.entries = {DatFileEntry{.id = 3}}});
+    writer.node(root).branches[0] = child;
+    writer.node(child).branches[0] = grandchild;
+    damage(writer, root, child, grandchild);
+    return SparseArchive::from(writer.write());
+}
+
 struct ArchiveCase {
     const char* label;
     std::function<SparseArchive()> make;
-    const char* expected;       // the start of the outcome's text
+    const char* expected;       // the outcome's whole text
     std::size_t output_size;    // of a fetch that succeeds
     // What the fetch must give, from the archive's bytes, when the bytes matter.
     std::function<Bytes(const SparseArchive&)> output{};
@@ -163,7 +176,9 @@ TEST(DamagedArchives, FailClearlyWithoutOutsizedWork) {
              a.patch_u32(a.files.front().blocks[0], a.files.front().blocks[0]);
              return SparseArchive::from(a);
          },
-         "Corruption(\"block chain from offset", 0},
+         "Corruption(\"block chain from offset 2120 reaches the block at offset 2120 a second "
+         "time, and its blocks supply no data\")",
+         0},
         {"a chain looping with a size it cannot complete",
          [] {
              WrittenArchive a = one_file(patterned(4000, 3), {.block_size = 64});
@@ -171,11 +186,36 @@ TEST(DamagedArchives, FailClearlyWithoutOutsizedWork) {
              set_entry_size(a, static_cast<std::uint32_t>(a.bytes.size() * 3 / 2));
              return SparseArchive::from(a);
          },
-         "Corruption(\"block chain from offset", 0},
+         "Corruption(\"block chain from offset 2304 visits more than the 104 blocks the archive "
+         "holds\")",
+         0},
         {"a next-block word past the end",
          [] {
              WrittenArchive a = one_file(patterned(3000, 4));
              a.set_next_block(a.files.front().blocks, 0, 0x7FFFFFF0);
+             return SparseArchive::from(a);
+         },
+         R"(Io(Error { kind: UnexpectedEof, message: "failed to fill whole buffer" }))", 0},
+        {"a next-block word just past the end",
+         [] {
+             WrittenArchive a = one_file(patterned(3000, 3));
+             a.set_next_block(a.files.front().blocks, 0,
+                              static_cast<std::uint32_t>(a.bytes.size()) + 100);
+             return SparseArchive::from(a);
+         },
+         R"(Io(Error { kind: UnexpectedEof, message: "failed to fill whole buffer" }))", 0},
+        {"a next-block word in the last four bytes",
+         [] {
+             WrittenArchive a = one_file(patterned(3000, 3));
+             a.set_next_block(a.files.front().blocks, 1,
+                              static_cast<std::uint32_t>(a.bytes.size()) - 2);
+             return SparseArchive::from(a);
+         },
+         R"(Io(Error { kind: UnexpectedEof, message: "failed to fill whole buffer" }))", 0},
+        {"a file cut inside its last block",
+         [] {
+             WrittenArchive a = one_file(patterned(3000, 3));
+             a.truncate(a.files.front().blocks.back() + 10);
              return SparseArchive::from(a);
          },
          R"(Io(Error { kind: UnexpectedEof, message: "failed to fill whole buffer" }))", 0},
@@ -186,7 +226,24 @@ TEST(DamagedArchives, FailClearlyWithoutOutsizedWork) {
              return SparseArchive::from(a);
          },
          "BinRead(ReadError { cause: Error { kind: UnexpectedEof, message: \"failed to fill whole "
-         "buffer\" }, context: [\"While parsing field 'bit_flags' in DatFileEntry",
+         "buffer\" }, context: [\"While parsing field 'bit_flags' in DatFileEntry (at "
+         "libs/archive/include/marrowvale_dat/file_index.hpp:24)\"] })",
+         0},
+        {"a full node announcing 62 entries",
+         [] {
+             ArchiveWriter w;
+             NodeSpec full;
+             for (std::uint32_t id = 1; id <= MAX_NODE_ENTRIES; ++id) {
+                 full.entries.push_back(w.add_file({.id = id, .bytes = text_bytes("e")}));
+             }
+             w.add_node(full);
+             WrittenArchive a = w.write();
+             a.set_node_count(a.root, 62);
+             return SparseArchive::from(a);
+         },
+         "BinRead(ReadError { cause: Error { kind: UnexpectedEof, message: \"failed to fill whole "
+         "buffer\" }, context: [\"While parsing field 'bit_flags' in DatFileEntry (at "
+         "libs/archive/include/marrowvale_dat/file_index.hpp:24)\"] })",
          0},
         {"a root branch that leads back to the root",
          [] {
@@ -195,7 +252,37 @@ TEST(DamagedArchives, FailClearlyWithoutOutsizedWork) {
              w.node(root).branches[0] = root;
              return SparseArchive::from(w.write());
          },
-         "Corruption(\"directory node at offset", 0},
+         "Corruption(\"directory node at offset 1024 is reached a second time\")", 0},
+        {"a branch from the child back to the root",
+         [] {
+             return three_levels([](ArchiveWriter& w, NodeRef root, NodeRef child, NodeRef) {
+                 w.node(child).branches[0] = root;
+             });
+         },
+         "Corruption(\"directory node at offset 1024 is reached a second time\")", 0},
+        {"a branch from a node to itself",
+         [] {
+             return three_levels([](ArchiveWriter& w, NodeRef, NodeRef child, NodeRef) {
+                 w.node(child).branches[0] = child;
+             });
+         },
+         "Corruption(\"directory node at offset 3072 is reached a second time\")", 0},
+        {"two branches sharing a child",
+         [] {
+             return three_levels([](ArchiveWriter& w, NodeRef root, NodeRef, NodeRef grandchild) {
+                 w.node(root).entries.push_back(DatFileEntry{.id = 99});
+                 w.node(root).branches[1] = grandchild;
+             });
+         },
+         "Corruption(\"directory node at offset 5120 is reached a second time\")", 0},
+        {"a child past the end of the file",
+         [] {
+             ArchiveWriter w;
+             const NodeRef root = w.add_node({.entries = {DatFileEntry{.id = 1}}});
+             w.node(root).branches[0] = RawWord{0xFFFFFF00};
+             return SparseArchive::from(w.write());
+         },
+         R"(Io(Error { kind: UnexpectedEof, message: "failed to fill whole buffer" }))", 0},
         {"a root offset past the end of the file",
          [] {
              WrittenArchive a = one_file(patterned(10, 6));
@@ -252,7 +339,7 @@ TEST(DamagedArchives, FailClearlyWithoutOutsizedWork) {
         ASSERT_TRUE(archive.write_to(file.path())) << file.path();
         const AllocationProbe probe;
         const Outcome outcome = open_and_fetch(file.path());
-        EXPECT_EQ(outcome.variant_and_text.rfind(c.expected, 0), 0u) << outcome.variant_and_text;
+        EXPECT_EQ(outcome.variant_and_text, c.expected);
         EXPECT_EQ(outcome.output.size(), c.output_size);
         if (c.output) {
             EXPECT_EQ(outcome.output, c.output(archive));
@@ -300,7 +387,14 @@ TEST(DamagedMotionTables, HugeCountsReserveNothingOutsized) {
     using file_type::motion_table::MotionTable;
     const Bytes tables[] = {
         MotionTableBytes().u32(1).u32(2).count(0xFFFFFFFF).style_default(1, 2).bytes(),
-        MotionTableBytes().u32(1).u32(2).count(0).map_count(0xFFFFFFFF).u32(5).record_header(0, 0, 0).bytes(),
+        MotionTableBytes()
+            .u32(1)
+            .u32(2)
+            .count(0)
+            .map_count(0xFFFFFFFF)
+            .u32(5)
+            .record_header(0, 0, 0)
+            .bytes(),
         MotionTableBytes().u32(1).u32(2).count(0).map_count(0).map_count(0xFFFFFFFF).bytes(),
         MotionTableBytes().u32(1).u32(2).count(0).map_count(0).map_count(0).count(0xFFFFFFFF)
             .u32(7).map_count(0xFFFFFFFF).bytes(),

@@ -1,6 +1,7 @@
 #include <marrowvale_dat/utils.hpp>
 #include <marrowvale_test_support/lrs_compressor.hpp>
 #include <marrowvale_test_support/reference_lrs_decoder.hpp>
+#include <marrowvale_test_support/seeded_random.hpp>
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,8 @@ TEST(DecompressLrs, DecodesTheWorkedExamples) {
         {"distance 0 ends the stream whatever the length nibble says",
          {0x10, 0, 0, 0, 0x40, 'a', 0x00, 0x0F, 'b'}, {'a'}},
         {"a stream ending in a flag byte stops there",
-         {0x10, 0, 0, 0, 0x00, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 0x80}, Bytes{'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'}},
+         {0x10, 0, 0, 0, 0x00, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 0x80},
+         Bytes{'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'}},
         {"a back-reference with one byte left stops", {0x10, 0, 0, 0, 0x40, 'a', 0x01}, {'a'}},
         {"a distance beyond the output copies its first byte",
          {0x05, 0, 0, 0, 0x20, 'x', 'y', 0xFF, 0x02}, {'x', 'y', 'x', 'x', 'x'}},
@@ -95,21 +97,9 @@ namespace differential {
 using marrowvale_test_support::compress_lrs;
 using marrowvale_test_support::reference_decompress_lrs;
 
-// A small deterministic generator, so a failure names a reproducible case.
-struct Random {
-    std::uint64_t state;
-    std::uint32_t next() {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<std::uint32_t>(state >> 33);
-    }
-    std::uint8_t byte() { return static_cast<std::uint8_t>(next()); }
-};
-
-Bytes random_bytes(Random& random, std::size_t length) {
-    Bytes out(length);
-    for (auto& b : out) b = random.byte();
-    return out;
-}
+// Seeded, so a failure names a reproducible case.
+using Random = marrowvale_test_support::SeededRandom;
+using marrowvale_test_support::random_bytes;
 
 // Data with the shapes compressors meet: runs, short repeats, text-like and random stretches.
 Bytes mixed_data(Random& random, std::size_t length) {
@@ -118,10 +108,12 @@ Bytes mixed_data(Random& random, std::size_t length) {
         switch (random.next() % 4) {
             case 0: out.insert(out.end(), 1 + random.next() % 300, random.byte()); break;
             case 1: {
-                const std::size_t distance = 1 + random.next() % std::min<std::size_t>(out.size() + 1, 4200);
+                const std::size_t distance =
+                    1 + random.next() % std::min<std::size_t>(out.size() + 1, 4200);
                 const std::size_t count = 2 + random.next() % 40;
                 for (std::size_t k = 0; k < count; ++k) {
-                    out.push_back(out.size() >= distance ? out[out.size() - distance] : random.byte());
+                    out.push_back(out.size() >= distance ? out[out.size() - distance]
+                                                         : random.byte());
                 }
                 break;
             }
@@ -161,7 +153,7 @@ TEST(DecompressLrsDifferential, AgreesWithTheReferenceOnRandomStreams) {
         Bytes input = random_bytes(random, random.next() % 2000);
         // Mostly plausible declared lengths, sometimes anything at all.
         if (input.size() >= 4 && n % 4 != 0) {
-            const std::uint32_t declared = random.next() % 20000;
+            const std::uint32_t declared = random.below(20000);
             std::memcpy(input.data(), &declared, 4);
         }
         expect_agrees(input, "random", n);
@@ -178,14 +170,14 @@ TEST(DecompressLrsDifferential, AgreesWithTheReferenceOnDamagedStreams) {
                 for (int k = 0; k < 5; ++k) input[random.next() % input.size()] = random.byte();
                 break;
             case 2: {  // a declared length far beyond the data
-                const std::uint32_t declared = 0xFFFFFFFFu - random.next() % 1000;
+                const std::uint32_t declared = 0xFFFFFFFFu - random.below(1000);
                 std::memcpy(input.data(), &declared, 4);
                 break;
             }
             default: {  // a declared length shorter than the data
                 std::uint32_t declared;
                 std::memcpy(&declared, input.data(), 4);
-                declared = declared == 0 ? 0 : random.next() % declared;
+                declared = declared == 0 ? 0 : random.below(declared);
                 std::memcpy(input.data(), &declared, 4);
             }
         }

@@ -87,18 +87,7 @@ TEST(DirectoryWalk, ANodeHoldsAtMostSixtyOneEntries) {
     const auto opened = open_written(archive);
     ASSERT_TRUE(opened.has_value()) << failure_of(opened);
     EXPECT_EQ(opened->files().size(), MAX_NODE_ENTRIES);
-
-    WrittenArchive damaged = archive;
-    damaged.set_node_count(damaged.root, 62);
-    const auto refused = open_written(damaged);
-    ASSERT_FALSE(refused.has_value());
-    const auto* failure = refused.error().get_if<error::BinRead>();
-    ASSERT_NE(failure, nullptr) << failure_of(refused);
-    ASSERT_EQ(failure->error.frames.size(), 1u);
-    EXPECT_EQ(failure->error.frames[0].message, "While parsing field 'bit_flags' in DatFileEntry");
-    EXPECT_EQ(failure->error.frames[0].location.line,
-              DatFileEntry::bit_flags_site.location.line);
-    EXPECT_EQ(failure->error.cause.message, "failed to fill whole buffer");
+    // A node announcing 62 is a row of the damaged-input table.
 }
 
 // Of two entries with one id, the one the depth-first walk reaches later stays.
@@ -118,53 +107,6 @@ TEST(DirectoryWalk, TheLaterEntryOfAnIdWins) {
     EXPECT_EQ(opened->files().size(), 2u);
     EXPECT_EQ(opened->get_file(42), text_bytes("child"));
     EXPECT_EQ(opened->get_file(43), text_bytes("sibling 1"));
-}
-
-// Damaged trees: each must fail with a clear error rather than loop or read a node twice.
-TEST(DirectoryWalk, RefusesATreeThatReachesANodeTwice) {
-    struct Case {
-        const char* label;
-        void (*damage)(ArchiveWriter&, NodeRef root, NodeRef child, NodeRef grandchild);
-    };
-    const Case cases[] = {
-        {"a branch back to the root",
-         [](ArchiveWriter& w, NodeRef root, NodeRef child, NodeRef) {
-             w.node(child).branches[0] = root;
-         }},
-        {"a branch to the node itself",
-         [](ArchiveWriter& w, NodeRef, NodeRef child, NodeRef) { w.node(child).branches[0] = child; }},
-        {"two branches sharing a child",
-         [](ArchiveWriter& w, NodeRef root, NodeRef, NodeRef grandchild) {
-             w.node(root).entries.push_back(DatFileEntry{.id = 99});
-             w.node(root).branches[1] = grandchild;
-         }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.label);
-        ArchiveWriter writer;
-        const NodeRef root = writer.add_node({.entries = {DatFileEntry{.id = 1}}});
-        const NodeRef child = writer.add_node({.entries = {DatFileEntry{.id = 2}}});
-        const NodeRef grandchild = writer.add_node({.entries = {DatFileEntry{.id = 3}}});
-        writer.node(root).branches[0] = child;
-        writer.node(child).branches[0] = grandchild;
-        c.damage(writer, root, child, grandchild);
-        const auto opened = open_written(writer.write());
-        ASSERT_FALSE(opened.has_value());
-        const auto* failure = opened.error().get_if<error::Corruption>();
-        ASSERT_NE(failure, nullptr) << failure_of(opened);
-        EXPECT_NE(failure->text.find("reached a second time"), std::string::npos) << failure->text;
-    }
-}
-
-TEST(DirectoryWalk, AChildPastTheEndOfTheFileIsAnIoError) {
-    ArchiveWriter writer;
-    const NodeRef root = writer.add_node({.entries = {DatFileEntry{.id = 1}}});
-    writer.node(root).branches[0] = NEVER_READ;
-    const auto opened = open_written(writer.write());
-    ASSERT_FALSE(opened.has_value());
-    const auto* failure = opened.error().get_if<error::Io>();
-    ASSERT_NE(failure, nullptr) << failure_of(opened);
-    EXPECT_EQ(failure->error.message, "failed to fill whole buffer");
 }
 
 // Far deeper than any real tree: walked without recursion, so the call stack never grows.

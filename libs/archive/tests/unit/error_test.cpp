@@ -93,22 +93,31 @@ TEST(ReadErrorForms, ShowKindMessageAndEveryFrame) {
     EXPECT_EQ(error.frames[0].location.line, inner.location.line);
 
     const std::string printed = to_string(error);
-    EXPECT_EQ(printed.find("While parsing field 'velocity' in MotionData"), 0u) << printed;
-    EXPECT_NE(printed.find("While parsing field 'y' in Vector3"), std::string::npos);
-    EXPECT_NE(printed.find("UnexpectedEof: failed to fill whole buffer"), std::string::npos);
-    EXPECT_NE(printed.find("error_test.cpp:"), std::string::npos);
+    // The lines are those of `inner` and `outer` above.
+    EXPECT_EQ(printed,
+              "While parsing field 'velocity' in MotionData (at "
+              "libs/archive/tests/unit/error_test.cpp:89): While parsing field 'y' in Vector3 (at "
+              "libs/archive/tests/unit/error_test.cpp:88): UnexpectedEof: failed to fill whole "
+              "buffer");
 
     const std::string debug = debug_string(error);
-    EXPECT_NE(debug.find("While parsing field 'y' in Vector3"), std::string::npos);
-    EXPECT_NE(debug.find("While parsing field 'velocity' in MotionData"), std::string::npos);
-    EXPECT_NE(debug.find("failed to fill whole buffer"), std::string::npos);
+    EXPECT_EQ(debug,
+              "ReadError { cause: Error { kind: UnexpectedEof, message: \"failed to fill whole "
+              "buffer\" }, context: [\"While parsing field 'y' in Vector3 (at "
+              "libs/archive/tests/unit/error_test.cpp:88)\", \"While parsing field 'velocity' in "
+              "MotionData (at libs/archive/tests/unit/error_test.cpp:89)\"] }");
 }
 
 TEST(ReadErrorForms, ShowARewindFailure) {
     ReadError error = ReadError::end_of_data();
     error.rewind_failure = IoError::from_errno(EIO);
-    EXPECT_NE(to_string(error).find("rewinding after a failure"), std::string::npos);
-    EXPECT_NE(debug_string(error).find("rewinding after a failure"), std::string::npos);
+    EXPECT_EQ(to_string(error),
+              "UnexpectedEof: failed to fill whole buffer; rewinding after a failure: Other: "
+              "Input/output error");
+    EXPECT_EQ(debug_string(error),
+              "ReadError { cause: Error { kind: UnexpectedEof, message: \"failed to fill whole "
+              "buffer\" }, context: [], rewinding after a failure: Os { code: 5, kind: Other, "
+              "message: \"Input/output error\" } }");
 }
 
 TEST(IoErrorForms, NameKindAndSystemMessage) {

@@ -1,3 +1,4 @@
+// An internal header of the library (src/), reached through marrowvale::dat_internal.
 #include "header_reader.hpp"
 
 #include <marrowvale_dat/byte_cursor.hpp>
@@ -60,7 +61,10 @@ TEST(HeaderReader, ReportsAFailedRewindBesideTheFieldError) {
     EXPECT_EQ(header.error().frames.at(0).message, "While parsing field 'file_size' in DatHeader");
     ASSERT_TRUE(header.error().rewind_failure.has_value());
     EXPECT_EQ(header.error().rewind_failure->os_code, EIO);
-    EXPECT_NE(to_string(header.error()).find("rewinding after a failure"), std::string::npos);
+    EXPECT_EQ(to_string(header.error()),
+              "While parsing field 'file_size' in DatHeader (at "
+              "libs/archive/include/marrowvale_dat/dat_database.hpp:27): UnexpectedEof: failed to "
+              "fill whole buffer; rewinding after a failure: Other: Input/output error");
 }
 
 }  // namespace

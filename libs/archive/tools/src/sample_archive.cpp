@@ -2,6 +2,8 @@
 
 #include <marrowvale_test_support/seeded_random.hpp>
 
+#include <marrowvale_common/try.hpp>
+
 #include <fmt/format.h>
 #include <fmt/std.h>
 
@@ -136,9 +138,7 @@ std::expected<SampleSummary, std::string> write_sample_archive(const std::filesy
 
     std::filesystem::path temporary = path;
     temporary += fmt::format(".partial-{}", ::getpid());
-    if (auto written = write_new_file(temporary, archive.bytes); !written) {
-        return std::unexpected(written.error());
-    }
+    MARROWVALE_TRY(written, write_new_file(temporary, archive.bytes));
     std::error_code error;
     std::filesystem::rename(temporary, path, error);
     if (error) {

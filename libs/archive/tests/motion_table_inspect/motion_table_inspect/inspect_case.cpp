@@ -3,12 +3,11 @@
 
 #include <motion_table_report/report.hpp>
 
+#include <marrowvale_common/entry_exists.hpp>
 #include <marrowvale_dat/dat_database.hpp>
 #include <marrowvale_dat/error.hpp>
 #include <marrowvale_dat/utils.hpp>
 #include <marrowvale_harness/harness.hpp>
-
-#include <sys/stat.h>
 
 #include <utility>
 #include <vector>
@@ -33,15 +32,10 @@ std::expected<MotionTable, marrowvale_dat::ReadError> parse_table(
 
 }  // namespace
 
-bool entry_exists(const std::filesystem::path& path) {
-    struct stat metadata {};
-    return ::stat(path.c_str(), &metadata) == 0;
-}
-
 std::optional<std::filesystem::path> locate_archive(
     std::optional<std::filesystem::path> discovered, const std::filesystem::path& fallback) {
     if (discovered) return discovered;
-    if (entry_exists(fallback)) return fallback;
+    if (marrowvale_common::entry_exists(fallback)) return fallback;
     return std::nullopt;
 }
 

@@ -19,9 +19,6 @@ inline constexpr std::uint32_t HUMAN_MOTION_TABLE_ID = 0x09000001;
 inline constexpr std::string_view SKIP_LINE =
     "[inspect_human_motion_table] SKIP — no client_portal.dat available";
 
-// Whether the file system has an entry of any kind at `path`, following symbolic links.
-bool entry_exists(const std::filesystem::path& path);
-
 // The discovered archive when there is one, else `fallback` when something exists there.
 std::optional<std::filesystem::path> locate_archive(
     std::optional<std::filesystem::path> discovered, const std::filesystem::path& fallback);

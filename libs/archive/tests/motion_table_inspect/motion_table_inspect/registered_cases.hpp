@@ -26,7 +26,7 @@ inline constexpr std::array<marrowvale_harness::TestCase, 4> REGISTERED_CASES{{
      &vocabulary_checks::table_is_strictly_sorted_for_binary_search,
      {"libs/archive/tests/common/motion_command_checks.hpp", 15}},
     {"inspect_human_motion_table_0x09000001", &inspect_human_motion_table_0x09000001,
-     {"libs/archive/tests/motion_table_inspect/motion_table_inspect/inspect_case.hpp", 42}},
+     {"libs/archive/tests/motion_table_inspect/motion_table_inspect/inspect_case.hpp", 39}},
 }};
 
 }  // namespace motion_table_inspect

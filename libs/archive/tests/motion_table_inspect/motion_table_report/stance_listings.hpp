@@ -19,9 +19,6 @@ struct EntrySuffix {
     bool with_first_anim;
 };
 
-inline EntrySuffix cycle_suffix(const MotionData& record) { return {&record, false}; }
-inline EntrySuffix modifier_suffix(const MotionData& record) { return {&record, true}; }
-
 // Every stance with cycles, its cycles sorted by substate and resolved in the cycle order.
 void write_per_stance_cycles(StanceGroups cycles_by_stance, LineSink& sink);
 

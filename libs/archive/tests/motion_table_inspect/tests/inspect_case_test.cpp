@@ -2,11 +2,12 @@
 
 #include <motion_table_inspect/inspect_case.hpp>
 #include <motion_table_report/report.hpp>
-#include <motion_table_report/report_comparison.hpp>
+#include <report_comparison.hpp>
 
 #include <marrowvale_dat/dat_database.hpp>
 #include <marrowvale_dat/error.hpp>
 #include <marrowvale_harness/assert.hpp>
+#include <marrowvale_common/entry_exists.hpp>
 #include <marrowvale_test_support/archive_writer.hpp>
 #include <marrowvale_test_support/motion_table_writer.hpp>
 #include <marrowvale_test_support/temp_path.hpp>
@@ -44,19 +45,6 @@ Outcome run_case(std::optional<fs::path> discovered, const fs::path& fallback) {
 
 void write_archive(const fs::path& path, std::vector<FileSpec> files) {
     marrowvale_test_support::write_archive(std::move(files)).write_to(path);
-}
-
-TEST(EntryExists, CountsAnyEntryAndFollowsSymbolicLinks) {
-    TempDir dir;
-    std::ofstream(dir.file("file")) << "x";
-    fs::create_directory(dir.file("directory"));
-    fs::create_symlink(dir.file("file"), dir.file("link"));
-    fs::create_symlink(dir.file("nothing"), dir.file("dangling"));
-    EXPECT_TRUE(entry_exists(dir.file("file")));
-    EXPECT_TRUE(entry_exists(dir.file("directory")));
-    EXPECT_TRUE(entry_exists(dir.file("link")));
-    EXPECT_FALSE(entry_exists(dir.file("dangling")));
-    EXPECT_FALSE(entry_exists(dir.file("nothing")));
 }
 
 TEST(LocateArchive, PrefersTheDiscoveredPathThenTheFallback) {
@@ -136,7 +124,8 @@ TEST_P(SampleArchiveTest, ReportMatchesTheExpectedText) {
     const fs::path samples = MARROWVALE_SAMPLES_DIR;
     const fs::path archive = samples / (std::string(GetParam()) + ".dat");
     const fs::path expected_path = samples / (std::string(GetParam()) + ".expected.txt");
-    if (!fs::exists(archive) || !fs::exists(expected_path)) {
+    if (!marrowvale_common::entry_exists(archive) ||
+        !marrowvale_common::entry_exists(expected_path)) {
         GTEST_SKIP() << "no sample at " << archive;
     }
     std::ostringstream expected;

@@ -51,7 +51,7 @@ TEST(RegisteredCases, NamesEntriesAndTheLinesThatDeclareThem) {
          &checks::table_is_strictly_sorted_for_binary_search, CHECKS, 15,
          "void table_is_strictly_sorted_for_binary_search();"},
         {"inspect_human_motion_table_0x09000001", &inspect_human_motion_table_0x09000001,
-         INSPECTION, 42, "void inspect_human_motion_table_0x09000001();"},
+         INSPECTION, 39, "void inspect_human_motion_table_0x09000001();"},
     };
     ASSERT_EQ(REGISTERED_CASES.size(), std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i) {

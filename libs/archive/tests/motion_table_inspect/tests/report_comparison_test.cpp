@@ -1,4 +1,4 @@
-#include <motion_table_report/report_comparison.hpp>
+#include <report_comparison.hpp>
 
 #include <gtest/gtest.h>
 

@@ -190,7 +190,7 @@ NodeRef ArchiveWriter::add_tree(std::span<const FileRef> files, TreeShape shape)
 
 WrittenArchive ArchiveWriter::write() const {
     std::vector<NodeSpec> nodes = nodes_;
-    NodeRef root = root_.value_or(NodeRef{0});
+    NodeRef root{0};
     if (nodes.empty()) {
         validate_shape(options_.tree);
         std::vector<FileRef> sorted(files_.size());

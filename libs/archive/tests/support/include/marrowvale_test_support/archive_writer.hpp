@@ -131,8 +131,7 @@ struct WrittenArchive {
 
 // Builds an archive in memory. Add files, optionally nodes, then write(). Without any node, write()
 // builds a tree over all files with options.tree and makes it the root. With nodes, the root is
-// the first node added unless set_root() names another; files that no node lists are still
-// written, but are not in the directory.
+// the first node added; files that no node lists are still written, but are not in the directory.
 class ArchiveWriter {
 public:
     explicit ArchiveWriter(ArchiveOptions options = {});
@@ -145,7 +144,6 @@ public:
     // Builds a B-tree of `shape` over `files` (sorted by id, order kept among equal ids) and
     // returns its root; its nodes can be hung under hand-made ones.
     NodeRef add_tree(std::span<const FileRef> files, TreeShape shape);
-    void set_root(NodeRef root) { root_ = root; }
 
     const ArchiveOptions& options() const { return options_; }
     std::size_t file_count() const { return files_.size(); }
@@ -165,7 +163,6 @@ private:
     ArchiveOptions options_;
     std::vector<StoredFile> files_;
     std::vector<NodeSpec> nodes_;
-    std::optional<NodeRef> root_;
 };
 
 // The usual case in one call: every file in a tree of options.tree.

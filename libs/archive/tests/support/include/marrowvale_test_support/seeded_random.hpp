@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace marrowvale_test_support {
 
@@ -26,6 +27,8 @@ public:
     std::int32_t between(std::int32_t low, std::int32_t high) {
         return low + static_cast<std::int32_t>(below(static_cast<std::uint32_t>(high - low) + 1));
     }
+
+    std::uint8_t byte() { return static_cast<std::uint8_t>(next()); }
 
     // True with probability percent / 100.
     bool percent(std::uint32_t percent) { return below(100) < percent; }
@@ -60,6 +63,19 @@ inline std::uint32_t SeededRandom::log_spread(std::uint32_t low, std::uint32_t h
 // another part drew.
 inline std::uint64_t derive_seed(std::uint64_t seed, std::uint64_t part) {
     return SeededRandom(seed ^ (part * 0xD1B54A32D192ED03ull)).next();
+}
+
+// `length` bytes drawn from `random`: noise that does not compress and shows a wrong offset.
+inline std::vector<std::uint8_t> random_bytes(SeededRandom& random, std::size_t length) {
+    std::vector<std::uint8_t> out(length);
+    for (std::uint8_t& byte : out) byte = random.byte();
+    return out;
+}
+
+// The same from a seed of its own: equal seeds give equal bytes, different ones differ.
+inline std::vector<std::uint8_t> random_bytes(std::size_t length, std::uint64_t seed) {
+    SeededRandom random(seed);
+    return random_bytes(random, length);
 }
 
 }  // namespace marrowvale_test_support

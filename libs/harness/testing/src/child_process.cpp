@@ -1,4 +1,4 @@
-#include "child_process.hpp"
+#include <marrowvale_harness_testing/child_process.hpp>
 
 #include <cerrno>
 #include <system_error>
