@@ -38,14 +38,13 @@ void open_archive(benchmark::State& state, DirectoryLayout layout, ReadPath read
     state.counters["files"] = static_cast<double>(files);
 }
 
-void node_walk(benchmark::State& state, DirectoryLayout layout, bool random_access) {
-    const auto& path = large_archive(layout);
-    warm_page_cache(path);
+// Times `walk` (a bare directory walk giving a WalkResult) once per iteration.
+template <class Walk>
+void time_walk(benchmark::State& state, Walk walk) {
     WalkResult walked;
     try {
         for (auto _ : state) {
-            const MappedFile file(path, random_access);
-            walked = walk_directory_mapped(file.bytes());
+            walked = walk();
             if (!walked.ok) {
                 state.SkipWithError("the directory leaves the file");
                 break;
@@ -61,26 +60,21 @@ void node_walk(benchmark::State& state, DirectoryLayout layout, bool random_acce
     state.counters["nodes"] = static_cast<double>(walked.nodes);
 }
 
+// The walk through a mapping made per iteration, optionally told to fault one page at a time.
+void node_walk(benchmark::State& state, DirectoryLayout layout, bool random_access) {
+    const auto& path = large_archive(layout);
+    warm_page_cache(path);
+    time_walk(state, [&] {
+        const MappedFile file(path, random_access);
+        return walk_directory_mapped(file.bytes());
+    });
+}
+
 // The same walk with one preadv per block: the goal for open() is half of this.
 void node_walk_preadv(benchmark::State& state, DirectoryLayout layout) {
     const auto& path = large_archive(layout);
     warm_page_cache(path);
-    WalkResult walked;
-    try {
-        for (auto _ : state) {
-            walked = walk_directory_preadv(path);
-            if (!walked.ok) {
-                state.SkipWithError("the directory leaves the file");
-                break;
-            }
-            benchmark::DoNotOptimize(walked);
-        }
-    } catch (const std::exception& failure) {
-        state.SkipWithError(failure.what());
-        return;
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * walked.entries));
-    state.counters["nodes"] = static_cast<double>(walked.nodes);
+    time_walk(state, [&] { return walk_directory_preadv(path); });
 }
 
 // The walk alone over a mapping made once: how much of the node walk is the kernel mapping the
@@ -90,16 +84,7 @@ void node_walk_mapped_once(benchmark::State& state) {
     warm_page_cache(path);
     try {
         const MappedFile file(path);
-        WalkResult walked;
-        for (auto _ : state) {
-            walked = walk_directory_mapped(file.bytes());
-            if (!walked.ok) {
-                state.SkipWithError("the directory leaves the file");
-                break;
-            }
-            benchmark::DoNotOptimize(walked);
-        }
-        state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * walked.entries));
+        time_walk(state, [&] { return walk_directory_mapped(file.bytes()); });
     } catch (const std::exception& failure) {
         state.SkipWithError(failure.what());
     }
