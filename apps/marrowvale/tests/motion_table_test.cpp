@@ -6,9 +6,9 @@
 #include "tool_archives.hpp"
 #include "tool_runner.hpp"
 
-#include <motion_table_report/report_comparison.hpp>
+#include <report_comparison.hpp>
 
-#include <child_process.hpp>
+#include <marrowvale_harness_testing/child_process.hpp>
 #include <marrowvale_test_support/motion_table_writer.hpp>
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "tool_runner.hpp"
 
-#include <child_process.hpp>
+#include <marrowvale_harness_testing/child_process.hpp>
 
 #include <fcntl.h>
 #include <poll.h>
