@@ -1,5 +1,7 @@
 #include <directory_shape.hpp>
 
+#include <marrowvale_common/try.hpp>
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -42,8 +44,7 @@ std::expected<DirectoryShape, marrowvale_dat::DatError> directory_shape(
                 "the directory has more than the {} nodes the archive can hold", most_nodes)});
         }
         visited.push_back(offset);
-        auto node = reader.read_chain(offset, NODE_SIZE);
-        if (!node) return std::unexpected(std::move(node.error()));
+        MARROWVALE_TRY(node, reader.read_chain(offset, NODE_SIZE));
         ++shape.nodes;
         shape.depth = std::max(shape.depth, level);
         const std::uint8_t* bytes = node->data();

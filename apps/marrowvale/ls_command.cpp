@@ -6,6 +6,8 @@
 #include <error_words.hpp>
 #include <pass_reader.hpp>
 
+#include <marrowvale_common/try.hpp>
+
 #include <fmt/compile.h>
 #include <fmt/format.h>
 
@@ -27,8 +29,7 @@ constexpr std::size_t PIECE_SIZE = 64 * 1024;
 std::expected<std::uint32_t, marrowvale_dat::DatError> uncompressed_size(
     const PassReader& reader, const DatFileEntry& entry) {
     if (!entry.is_compressed() || entry.size < 4) return entry.size;
-    auto prefix = reader.read_chain(entry.offset, 4);
-    if (!prefix) return std::unexpected(std::move(prefix.error()));
+    MARROWVALE_TRY(prefix, reader.read_chain(entry.offset, 4));
     std::uint32_t declared;
     std::memcpy(&declared, prefix->data(), sizeof declared);
     return declared;

@@ -1,5 +1,7 @@
 #include <marrowvale_dat/archive_file.hpp>
 
+#include <marrowvale_common/try.hpp>
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -155,8 +157,7 @@ std::expected<std::size_t, IoError> ArchiveFile::read_ahead_at(std::uint64_t off
                                                                ReadPath via) const {
     std::size_t got = 0;
     if (!maps(via)) {
-        auto read = pread_at_least(file_.fd(), offset, out, least);
-        if (!read) return std::unexpected(std::move(read.error()));
+        MARROWVALE_TRY(read, pread_at_least(file_.fd(), offset, out, least));
         got = *read;
     } else if (offset < length_) {
         got = static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), length_ - offset));
@@ -184,12 +185,10 @@ std::expected<std::uint32_t, IoError> ArchiveFile::read_block(std::uint32_t bloc
     const std::uint32_t data_at = block + 4;  // 32-bit arithmetic, as the format computes it
     if (data_at < block) {
         // The data wraps to the start of the file: not contiguous with the word.
-        if (auto got = read_exact_at(block, word, via); !got) return std::unexpected(got.error());
-        if (auto got = read_exact_at(data_at, data, via); !got) return std::unexpected(got.error());
+        MARROWVALE_TRY(word_read, read_exact_at(block, word, via));
+        MARROWVALE_TRY(data_read, read_exact_at(data_at, data, via));
     } else if (!maps(via)) {
-        if (auto got = preadv_exact(file_.fd(), block, word, data); !got) {
-            return std::unexpected(got.error());
-        }
+        MARROWVALE_TRY(both_read, preadv_exact(file_.fd(), block, word, data));
     } else {
         if (block > length_ || 4 + data.size() > length_ - block) {
             return std::unexpected(IoError::unexpected_eof());

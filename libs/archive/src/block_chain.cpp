@@ -3,6 +3,8 @@
 #include "block_count.hpp"
 #include "block_reader.hpp"
 
+#include <marrowvale_common/try.hpp>
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -65,10 +67,7 @@ std::expected<std::vector<std::uint8_t>, DatError> DatDatabase::read_chain(
     // Refused before allocating: no chain of this archive can supply more than this.
     if (size > most_chain_bytes()) return std::unexpected(IoError::unexpected_eof());
     std::vector<std::uint8_t> out(size);
-    if (auto gathered = gather_chain(offset, out, file_.read_path(), budget, BudgetOf::Pass);
-        !gathered) {
-        return std::unexpected(std::move(gathered.error()));
-    }
+    MARROWVALE_TRY(gathered, gather_chain(offset, out, file_.read_path(), budget, BudgetOf::Pass));
     return out;
 }
 
@@ -134,8 +133,7 @@ std::expected<void, DatError> DatDatabase::gather_chain(std::uint32_t offset,
         }
         ++visited.blocks;
         const std::size_t take = std::min<std::size_t>(missing, block_data);
-        auto next = reader.read_block(block, out.subspan(written, take));
-        if (!next) return std::unexpected(std::move(next.error()));
+        MARROWVALE_TRY(next, reader.read_block(block, out.subspan(written, take)));
         written += take;
         if (written == out.size()) return {};
         if (*next == 0) {
@@ -144,9 +142,7 @@ std::expected<void, DatError> DatDatabase::gather_chain(std::uint32_t offset,
             // reads on past it.
             const std::uint64_t rest_at =
                 std::uint64_t{static_cast<std::uint32_t>(block + 4)} + take;
-            if (auto rest = reader.read_exact_at(rest_at, out.subspan(written)); !rest) {
-                return std::unexpected(std::move(rest.error()));
-            }
+            MARROWVALE_TRY(rest, reader.read_exact_at(rest_at, out.subspan(written)));
             return {};
         }
         block = *next;

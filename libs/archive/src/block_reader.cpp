@@ -1,5 +1,7 @@
 #include "block_reader.hpp"
 
+#include <marrowvale_common/try.hpp>
+
 #include <cstring>
 
 namespace marrowvale_dat::detail {
@@ -17,8 +19,7 @@ std::expected<std::uint32_t, IoError> BlockReader::read_block_elsewhere(
     last_block_end_ = std::uint64_t{block} + size;
     window_filled_ = 0;
     const std::span<std::uint8_t> ahead(window_.data(), straight_on ? WINDOW_SIZE : size);
-    auto got = file_.read_ahead_at(block, ahead, size, via_);
-    if (!got) return std::unexpected(std::move(got.error()));
+    MARROWVALE_TRY(got, file_.read_ahead_at(block, ahead, size, via_));
     window_start_ = block;
     window_filled_ = *got;
     std::uint32_t next;

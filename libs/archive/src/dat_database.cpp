@@ -1,6 +1,8 @@
 #include <marrowvale_dat/dat_database.hpp>
 #include <marrowvale_dat/utils.hpp>
 
+#include <marrowvale_common/try.hpp>
+
 #include "header_region.hpp"
 
 namespace marrowvale_dat {
@@ -10,13 +12,10 @@ std::expected<DatDatabase, DatError> DatDatabase::open(const std::filesystem::pa
     auto file = ArchiveFile::open(path, options.read_path);
     if (!file) return std::unexpected(error::PathError{path, std::move(file.error())});
 
-    auto header = detail::read_header(*file);
-    if (!header) return std::unexpected(std::move(header.error()));
+    MARROWVALE_TRY(header, detail::read_header(*file));
 
     DatDatabase database(std::move(*file), *header);
-    if (auto walked = database.read_directory(); !walked) {
-        return std::unexpected(std::move(walked.error()));
-    }
+    MARROWVALE_TRY(walked, database.read_directory());
     return database;
 }
 

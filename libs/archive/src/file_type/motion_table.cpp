@@ -1,5 +1,7 @@
 #include <marrowvale_dat/file_type/motion_table.hpp>
 
+#include <marrowvale_common/try.hpp>
+
 #include <algorithm>
 #include <cstring>
 
@@ -19,46 +21,42 @@ std::size_t bounded_capacity(std::uint32_t count, const ByteCursor& cursor,
     return static_cast<std::size_t>(std::min<std::uint64_t>(count, cursor.remaining() / item_bytes));
 }
 
-#define MV_TRY(name, expression)                              \
-    auto name = (expression);                                 \
-    if (!name) return std::unexpected(std::move(name.error()))
-
 std::expected<Vector3, ReadError> read_vector3(ByteCursor& cursor) {
-    MV_TRY(x, in_field(cursor.read_f32(), Vector3::x_site));
-    MV_TRY(y, in_field(cursor.read_f32(), Vector3::y_site));
-    MV_TRY(z, in_field(cursor.read_f32(), Vector3::z_site));
+    MARROWVALE_TRY(x, in_field(cursor.read_f32(), Vector3::x_site));
+    MARROWVALE_TRY(y, in_field(cursor.read_f32(), Vector3::y_site));
+    MARROWVALE_TRY(z, in_field(cursor.read_f32(), Vector3::z_site));
     return Vector3{*x, *y, *z};
 }
 
 std::expected<AnimEntry, ReadError> read_anim_entry(ByteCursor& cursor) {
-    MV_TRY(anim_id, cursor.read_u32());
-    MV_TRY(start_frame, cursor.read_i32());
-    MV_TRY(end_frame, cursor.read_i32());
-    MV_TRY(fps, cursor.read_f32());
+    MARROWVALE_TRY(anim_id, cursor.read_u32());
+    MARROWVALE_TRY(start_frame, cursor.read_i32());
+    MARROWVALE_TRY(end_frame, cursor.read_i32());
+    MARROWVALE_TRY(fps, cursor.read_f32());
     return AnimEntry{*anim_id, *start_frame, *end_frame, *fps};
 }
 
 std::expected<MotionData, ReadError> read_motion_data(ByteCursor& cursor) {
-    MV_TRY(anim_count, cursor.read_u8());
-    MV_TRY(bitfield, cursor.read_u8());
-    MV_TRY(stored_flags, cursor.read_u8());
+    MARROWVALE_TRY(anim_count, cursor.read_u8());
+    MARROWVALE_TRY(bitfield, cursor.read_u8());
+    MARROWVALE_TRY(stored_flags, cursor.read_u8());
     // Records align to 4 bytes from the file's first byte; the padding is skipped, not read.
-    if (auto aligned = cursor.align_to(4); !aligned) return std::unexpected(aligned.error());
+    MARROWVALE_TRY(aligned, cursor.align_to(4));
 
     MotionData record;
     record.bitfield = *bitfield;
     record.flags = *stored_flags & (VELOCITY_PRESENT | OMEGA_PRESENT);
     record.anims.reserve(*anim_count);  // at most 255 entries
     for (unsigned i = 0; i < *anim_count; ++i) {
-        MV_TRY(entry, read_anim_entry(cursor));
+        MARROWVALE_TRY(entry, read_anim_entry(cursor));
         record.anims.push_back(*entry);
     }
     if ((record.flags & VELOCITY_PRESENT) != 0) {
-        MV_TRY(velocity, read_vector3(cursor));
+        MARROWVALE_TRY(velocity, read_vector3(cursor));
         record.velocity = *velocity;
     }
     if ((record.flags & OMEGA_PRESENT) != 0) {
-        MV_TRY(omega, read_vector3(cursor));
+        MARROWVALE_TRY(omega, read_vector3(cursor));
         record.omega = *omega;
     }
     return record;
@@ -111,13 +109,13 @@ bool read_whole_entry(ByteCursor& cursor, MotionDataMap::Builder& entries) {
 }  // namespace
 
 std::expected<MotionDataMap, ReadError> parse_motion_data_map(ByteCursor& cursor) {
-    MV_TRY(count, cursor.read_u32());
+    MARROWVALE_TRY(count, cursor.read_u32());
     // A later key replaces an earlier one whole.
     MotionDataMap::Builder entries(bounded_capacity(*count, cursor, MOTION_ENTRY_BYTES));
     for (std::uint32_t i = 0; i < *count; ++i) {
         if (read_whole_entry(cursor, entries)) continue;
-        MV_TRY(key, cursor.read_u32());
-        MV_TRY(record, read_motion_data(cursor));
+        MARROWVALE_TRY(key, cursor.read_u32());
+        MARROWVALE_TRY(record, read_motion_data(cursor));
         entries.add(*key, std::move(*record));
     }
     return std::move(entries).finish();
@@ -125,32 +123,32 @@ std::expected<MotionDataMap, ReadError> parse_motion_data_map(ByteCursor& cursor
 
 std::expected<MotionTable, ReadError> MotionTable::read(ByteCursor& cursor) {
     MotionTable table;
-    MV_TRY(id, cursor.read_u32());
-    MV_TRY(default_style, cursor.read_u32());
+    MARROWVALE_TRY(id, cursor.read_u32());
+    MARROWVALE_TRY(default_style, cursor.read_u32());
     table.id = *id;
     table.default_style = *default_style;
 
-    MV_TRY(style_count, cursor.read_u32());
+    MARROWVALE_TRY(style_count, cursor.read_u32());
     FlatMap<std::uint32_t>::Builder style_defaults(
         bounded_capacity(*style_count, cursor, STYLE_DEFAULT_BYTES));
     for (std::uint32_t i = 0; i < *style_count; ++i) {
-        MV_TRY(style, cursor.read_u32());
-        MV_TRY(substate, cursor.read_u32());
+        MARROWVALE_TRY(style, cursor.read_u32());
+        MARROWVALE_TRY(substate, cursor.read_u32());
         style_defaults.add(*style, *substate);
     }
     table.style_defaults = std::move(style_defaults).finish();
 
-    MV_TRY(cycles, parse_motion_data_map(cursor));
+    MARROWVALE_TRY(cycles, parse_motion_data_map(cursor));
     table.cycles = std::move(*cycles);
-    MV_TRY(modifiers, parse_motion_data_map(cursor));
+    MARROWVALE_TRY(modifiers, parse_motion_data_map(cursor));
     table.modifiers = std::move(*modifiers);
 
-    MV_TRY(group_count, cursor.read_u32());
+    MARROWVALE_TRY(group_count, cursor.read_u32());
     // A repeated outer key replaces the earlier group whole; nothing is merged.
     FlatMap<MotionDataMap>::Builder links(bounded_capacity(*group_count, cursor, LINK_GROUP_BYTES));
     for (std::uint32_t i = 0; i < *group_count; ++i) {
-        MV_TRY(outer_key, cursor.read_u32());
-        MV_TRY(group, parse_motion_data_map(cursor));
+        MARROWVALE_TRY(outer_key, cursor.read_u32());
+        MARROWVALE_TRY(group, parse_motion_data_map(cursor));
         links.add(*outer_key, std::move(*group));
     }
     table.links = std::move(links).finish();
