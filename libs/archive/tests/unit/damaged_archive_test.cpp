@@ -381,12 +381,15 @@ TEST(DamagedArchives, APassOverEveryFileKeepsToOneBudget) {
     EXPECT_EQ(budget.remaining(), 0u);
 }
 
-// Counts of 4294967295 over a handful of bytes: the reader stops at the end of the data, and no
-// map reserves room for entries the bytes cannot hold.
+// Counts of 4294967295 over a handful of bytes, with the data ending right after the count or
+// after an item or two: the reader stops at the end of the data, and no map reserves room for
+// entries the bytes cannot hold.
 TEST(DamagedMotionTables, HugeCountsReserveNothingOutsized) {
     using file_type::motion_table::MotionTable;
+    using file_type::motion_table::parse_motion_data_map;
     const Bytes tables[] = {
         MotionTableBytes().u32(1).u32(2).count(0xFFFFFFFF).style_default(1, 2).bytes(),
+        MotionTableBytes().u32(1).u32(2).count(0).map_count(0xFFFFFFFF).bytes(),
         MotionTableBytes()
             .u32(1)
             .u32(2)
@@ -397,16 +400,26 @@ TEST(DamagedMotionTables, HugeCountsReserveNothingOutsized) {
             .bytes(),
         MotionTableBytes().u32(1).u32(2).count(0).map_count(0).map_count(0xFFFFFFFF).bytes(),
         MotionTableBytes().u32(1).u32(2).count(0).map_count(0).map_count(0).count(0xFFFFFFFF)
+            .bytes(),
+        MotionTableBytes().u32(1).u32(2).count(0).map_count(0).map_count(0).count(0xFFFFFFFF)
             .u32(7).map_count(0xFFFFFFFF).bytes(),
     };
-    for (const Bytes& bytes : tables) {
-        ByteCursor cursor(bytes);
+    for (std::size_t row = 0; row < std::size(tables); ++row) {
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        ByteCursor cursor(tables[row]);
         const AllocationProbe probe;
         const auto table = MotionTable::read(cursor);
         ASSERT_FALSE(table.has_value());
         EXPECT_EQ(table.error(), ReadError::end_of_data());
         EXPECT_LT(probe.largest_request(), 4096u);
     }
+    // A map read on its own stops the same way.
+    ByteCursor cursor(MotionTableBytes().map_count(0xFFFFFFFF).entry(1, {}).entry(2, {}).bytes());
+    const AllocationProbe probe;
+    const auto map = parse_motion_data_map(cursor);
+    ASSERT_FALSE(map.has_value());
+    EXPECT_EQ(map.error(), ReadError::end_of_data());
+    EXPECT_LT(probe.largest_request(), 4096u);
 }
 
 // Keys that all fall into one bucket or run of slots of a map whose hash is weak or unseeded, in

@@ -90,7 +90,7 @@ TEST(ReadErrorForms, ShowKindMessageAndEveryFrame) {
     ReadError error = ReadError::end_of_data().with_context(inner).with_context(outer);
     ASSERT_EQ(error.frames.size(), 2u);
     EXPECT_EQ(error.frames[0].message, "While parsing field 'y' in Vector3");
-    EXPECT_EQ(error.frames[0].location.line, inner.location.line);
+    EXPECT_EQ(error.frames[0].location.line, 88u);
 
     const std::string printed = to_string(error);
     // The lines are those of `inner` and `outer` above.

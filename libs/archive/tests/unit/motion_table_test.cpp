@@ -105,7 +105,10 @@ TEST(MotionTableRead, AVelocityCutAfterSevenBytesNamesY) {
     ASSERT_FALSE(table.has_value());
     ASSERT_EQ(table.error().frames.size(), 1u);
     EXPECT_EQ(table.error().frames[0].message, "While parsing field 'y' in Vector3");
-    EXPECT_EQ(table.error().frames[0].location.line, Vector3::y_site.location.line);
+    EXPECT_EQ(table.error().frames[0].location.line, 10u);
+    EXPECT_EQ(to_string(table.error()),
+              "While parsing field 'y' in Vector3 (at libs/common/include/marrowvale_common/"
+              "math.hpp:10): UnexpectedEof: failed to fill whole buffer");
 }
 
 TEST(MotionTableRead, ThePresenceFlagsChooseTheVectors) {
@@ -186,24 +189,6 @@ TEST(MotionTableRead, AMapStartingAtAnyOffsetReadsTheSameRecords) {
         EXPECT_EQ(*read, map) << "offset " << offset;
         EXPECT_EQ(cursor.position(), writer.size()) << "offset " << offset;
     }
-}
-
-// A count of 4294967295 over a few bytes fails at the end of data; the maps never reserve room
-// for more entries than the bytes could hold.
-TEST(MotionTableRead, HugeCountsFailAtTheEndOfDataWithoutReservingForThem) {
-    const Bytes cases[] = {
-        MotionTableBytes().u32(1).u32(2).count(0xFFFFFFFF).style_default(1, 2).bytes(),
-        MotionTableBytes().u32(1).u32(2).count(0).map_count(0xFFFFFFFF).bytes(),
-        MotionTableBytes().u32(1).u32(2).count(0).map_count(0).map_count(0xFFFFFFFF).bytes(),
-        MotionTableBytes().u32(1).u32(2).count(0).map_count(0).map_count(0).count(0xFFFFFFFF).bytes(),
-    };
-    for (const Bytes& bytes : cases) {
-        const auto table = read_bytes(bytes);
-        ASSERT_FALSE(table.has_value());
-        EXPECT_EQ(table.error(), ReadError::end_of_data());
-    }
-    ByteCursor cursor(MotionTableBytes().map_count(0xFFFFFFFF).entry(1, {}).entry(2, {}).bytes());
-    EXPECT_FALSE(parse_motion_data_map(cursor).has_value());
 }
 
 }  // namespace
