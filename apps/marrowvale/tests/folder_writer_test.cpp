@@ -86,8 +86,8 @@ TEST_P(FolderWriterTest, AWriteThatFailsHalfwayLeavesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(TemporaryFiles, FolderWriterTest,
                          ::testing::Values(TemporaryFiles::Unnamed, TemporaryFiles::Named),
-                         [](const auto& info) {
-                             return info.param == TemporaryFiles::Unnamed ? "Unnamed" : "Named";
+                         [](const auto& instance) {
+                             return instance.param == TemporaryFiles::Unnamed ? "Unnamed" : "Named";
                          });
 
 }  // namespace

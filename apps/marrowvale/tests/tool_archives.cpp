@@ -142,10 +142,10 @@ std::vector<std::uint32_t> ToolArchive::ids() const {
 }
 
 const DatFileEntry& ToolArchive::entry(std::uint32_t id) const {
-    const auto file = std::ranges::find(
+    const auto found = std::ranges::find(
         written.files, id, [](const auto& written_file) { return written_file.entry.id; });
-    if (file == written.files.end()) throw std::out_of_range("no such file in the test archive");
-    return file->entry;
+    if (found == written.files.end()) throw std::out_of_range("no such file in the test archive");
+    return found->entry;
 }
 
 }  // namespace marrowvale_tool_test

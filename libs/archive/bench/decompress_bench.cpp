@@ -68,7 +68,7 @@ const Corpus* prepare(benchmark::State& state, DataKind kind) {
 }
 
 void finish(benchmark::State& state, const Corpus& corpus, std::size_t packed_size) {
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpus.original.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(corpus.original.size()));
     state.counters["ratio"] =
         static_cast<double>(corpus.original.size()) / static_cast<double>(packed_size);
 }

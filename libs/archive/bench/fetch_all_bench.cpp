@@ -94,8 +94,8 @@ void fetch_all(benchmark::State& state, ReadPath read_path, bool one_budget) {
             break;
         }
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * ids.size()));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes_per_pass));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(ids.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes_per_pass));
     // The workers' CPU time per pass, all threads together: when it stays level from one thread
     // to two, the fetches share nothing that serialises them, whatever the wall clock says on a
     // busy machine.

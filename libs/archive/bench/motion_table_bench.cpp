@@ -36,7 +36,7 @@ void motion_table_read(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(table->cycles.size());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
 
 void motion_table_skim(benchmark::State& state) {
@@ -50,7 +50,7 @@ void motion_table_skim(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(*sum);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
 
 void motion_table_report(benchmark::State& state) {
@@ -67,7 +67,7 @@ void motion_table_report(benchmark::State& state) {
         length = sink.text().size();
         benchmark::DoNotOptimize(length);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * length));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(length));
     state.counters["report_bytes"] = static_cast<double>(length);
 }
 

@@ -123,7 +123,7 @@ void read_shape(benchmark::State& state, const Shape& shape) {
         auto table = MotionTable::read(cursor);
         benchmark::DoNotOptimize(table->cycles.size());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
 
 void skim_shape(benchmark::State& state, const Shape& shape) {
@@ -137,7 +137,7 @@ void skim_shape(benchmark::State& state, const Shape& shape) {
         }
         benchmark::DoNotOptimize(*sum);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
 
 const bool registered = [] {

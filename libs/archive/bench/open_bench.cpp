@@ -34,7 +34,7 @@ void open_archive(benchmark::State& state, DirectoryLayout layout, ReadPath read
         files = database->files().size();
         benchmark::DoNotOptimize(files);
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * files));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(files));
     state.counters["files"] = static_cast<double>(files);
 }
 
@@ -55,7 +55,7 @@ void time_walk(benchmark::State& state, Walk walk) {
         state.SkipWithError(failure.what());
         return;
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * walked.entries));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(walked.entries));
     state.counters["files"] = static_cast<double>(walked.entries);
     state.counters["nodes"] = static_cast<double>(walked.nodes);
 }

@@ -51,7 +51,8 @@ public:
             if (std::uint64_t{block} + 4 + take > bytes_.size()) {
                 throw std::runtime_error("data past the end");
             }
-            out.insert(out.end(), bytes_.begin() + block + 4, bytes_.begin() + block + 4 + take);
+            const auto data = bytes_.begin() + static_cast<std::ptrdiff_t>(std::uint64_t{block} + 4);
+            out.insert(out.end(), data, data + static_cast<std::ptrdiff_t>(take));
             block = next;
         }
         return out;
@@ -212,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"block_3_wrapping", 3, BlockLayout::Contiguous, 20, {}},
         LayoutCase{"block_0_wrapping", 0, BlockLayout::Scattered, 20, {}},
         LayoutCase{"no_files", 1024, BlockLayout::Contiguous, 0, {}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& instance) { return instance.param.name; });
 
 // Share of chain steps that go to the very next block, over every chain in the archive.
 double adjacent_step_share(const WrittenArchive& archive, std::size_t* backward_steps) {

@@ -138,7 +138,7 @@ TEST_P(CompressLrsRoundTrip, DecodesBackToTheInput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Data, CompressLrsRoundTrip, testing::ValuesIn(round_trip_cases()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& instance) { return instance.param.name; });
 
 TEST(CompressLrs, EmptyInputIsAZeroLengthAlone) {
     EXPECT_EQ(compress_lrs({}), (Bytes{0, 0, 0, 0}));

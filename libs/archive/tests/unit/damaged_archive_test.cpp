@@ -71,7 +71,7 @@ struct SparseArchive {
 // A block: its next-block word, then its data.
 Bytes word_then(std::uint32_t next_block, const Bytes& data) {
     Bytes out(4 + data.size());
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(next_block >> (8 * i));
+    for (std::size_t i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(next_block >> (8 * i));
     std::copy(data.begin(), data.end(), out.begin() + 4);
     return out;
 }

@@ -49,7 +49,7 @@ MotionTable creature_motion_table(std::uint32_t id, std::uint64_t seed) {
 
         std::vector<std::uint32_t> swings;
         if (stance != NON_COMBAT) {
-            const std::uint32_t count = random.between(2, 12);
+            const auto count = static_cast<std::uint32_t>(random.between(2, 12));
             for (std::uint32_t i = 0; i < count; ++i) {
                 swings.push_back(random.pick(swing_substates()));
             }

@@ -53,7 +53,7 @@ std::uint32_t subtree_depth(const WrittenArchive& archive,
     std::uint32_t deepest_child = 0;
     if (written.branches[0] != 0) {
         const std::uint32_t last =
-            std::min<std::uint32_t>(written.count, written.branches.size() - 1);
+            std::min(written.count, static_cast<std::uint32_t>(written.branches.size() - 1));
         for (std::uint32_t i = 0; i <= last; ++i) {
             const auto child = node_at.find(written.branches[i]);
             if (written.branches[i] == 0 || child == node_at.end()) continue;

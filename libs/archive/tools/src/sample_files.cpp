@@ -68,7 +68,7 @@ void fill_noise(std::span<std::uint8_t> out, SeededRandom& random) {
     std::size_t at = 0;
     for (; at + 8 <= out.size(); at += 8) {
         const std::uint64_t word = random.next();
-        for (int i = 0; i < 8; ++i) out[at + i] = static_cast<std::uint8_t>(word >> (8 * i));
+        for (std::size_t i = 0; i < 8; ++i) out[at + i] = static_cast<std::uint8_t>(word >> (8 * i));
     }
     const std::uint64_t tail = random.next();
     for (int i = 0; at < out.size(); ++at, ++i) {
@@ -77,7 +77,7 @@ void fill_noise(std::span<std::uint8_t> out, SeededRandom& random) {
 }
 
 void fill_records(std::span<std::uint8_t> out, SeededRandom& random) {
-    const std::uint32_t stride = 4 * random.between(4, 10);
+    const auto stride = static_cast<std::uint32_t>(4 * random.between(4, 10));
     const std::uint32_t width = 1u << random.between(2, 6);
     const float spacing = static_cast<float>(random.between(1, 8)) * 0.125f;
     std::vector<std::uint8_t> record(stride);
@@ -105,7 +105,7 @@ void fill_palette_runs(std::span<std::uint8_t> out, SeededRandom& random) {
     for (std::uint8_t& colour : palette) colour = static_cast<std::uint8_t>(random.next());
     for (std::size_t at = 0; at < out.size();) {
         const std::uint8_t colour = palette[random.below(8)];
-        const std::size_t run = std::min<std::size_t>(random.between(1, 64), out.size() - at);
+        const std::size_t run = std::min(static_cast<std::size_t>(random.between(1, 64)), out.size() - at);
         std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(at), run, colour);
         at += run;
     }
@@ -114,7 +114,7 @@ void fill_palette_runs(std::span<std::uint8_t> out, SeededRandom& random) {
 void fill_tone(std::span<std::uint8_t> out, SeededRandom& random) {
     const std::int32_t period = random.between(20, 200);
     for (std::size_t at = 0, t = 0; at < out.size(); at += 2, ++t) {
-        const std::int32_t phase = static_cast<std::int32_t>(t % period);
+        const std::int32_t phase = static_cast<std::int32_t>(t % static_cast<std::size_t>(period));
         const std::int32_t triangle =
             (phase < period / 2 ? phase : period - phase) * 16000 / period;
         const std::int32_t hiss = static_cast<std::int32_t>(random.below(64)) - 32;
@@ -189,7 +189,7 @@ std::vector<FileSpec> sample_files(const SampleOptions& options) {
         file.bytes = std::move(bytes);
         file.compress = compress;
         file.timestamp = FIRST_TIMESTAMP + plan.below(TIMESTAMP_SPAN);
-        file.version = plan.percent(80) ? 1 : plan.between(2, 5);
+        file.version = plan.percent(80) ? 1 : static_cast<std::uint32_t>(plan.between(2, 5));
     };
 
     add(HUMAN_MOTION_TABLE_ID, serialize_motion_table(human_like_motion_table(options.seed)), true);

@@ -140,8 +140,8 @@ TEST_P(SampleArchiveTest, ReportMatchesTheExpectedText) {
 INSTANTIATE_TEST_SUITE_P(Samples, SampleArchiveTest,
                          ::testing::Values("four-empty-maps", "human-like-compressed",
                                            "random-table"),
-                         [](const auto& info) {
-                             std::string name = info.param;
+                         [](const auto& instance) {
+                             std::string name = instance.param;
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });

@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                        text({HEAD, ROW_A, ROW_B, "    ... and 1 more\n"}), false},
         ComparisonCase{"missing_final_newline", "title\nend", "title\nend\n", false},
         ComparisonCase{"extra_line", "title\nend\nmore\n", "title\nend\n", false}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& instance) { return std::string(instance.param.what); });
 
 TEST(ReportDifference, NamesTheFirstDifferentLine) {
     EXPECT_EQ(report_difference("a\nb\nc\n", "a\nx\nc\n"),

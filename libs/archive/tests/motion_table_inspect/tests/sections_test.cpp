@@ -187,8 +187,8 @@ INSTANTIATE_TEST_SUITE_P(
                    " vel=(1.00,2.00,3.00) omega=(4.00,5.00,6.00) CLEAR_MODIFIERS"},
         SuffixCase{"bit 0 alone", record_with_bitfield(0x01), false, " CLEAR_MODIFIERS"},
         SuffixCase{"every bit but 0", record_with_bitfield(0xFE), false, ""}),
-    [](const auto& info) {
-        std::string name = info.param.what;
+    [](const auto& instance) {
+        std::string name = instance.param.what;
         for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
         return name;
     });

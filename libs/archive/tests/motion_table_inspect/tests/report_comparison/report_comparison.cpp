@@ -54,15 +54,22 @@ struct RowMatch {
     std::optional<std::string_view> first_unmatched;
 };
 
+// Lines [from, to) of `lines`.
+Lines slice(const Lines& lines, std::size_t from, std::size_t to) {
+    return Lines(lines.begin() + static_cast<std::ptrdiff_t>(from),
+                 lines.begin() + static_cast<std::ptrdiff_t>(to));
+}
+
 RowMatch match_rows(Lines actual, Lines expected) {
     RowMatch match;
     std::vector<bool> used(expected.size(), false);
     std::sort(expected.begin(), expected.end());
     for (const std::string_view row : actual) {
-        auto found = std::lower_bound(expected.begin(), expected.end(), row);
-        while (found != expected.end() && *found == row && used[found - expected.begin()]) ++found;
-        if (found != expected.end() && *found == row) {
-            used[found - expected.begin()] = true;
+        const auto first = std::lower_bound(expected.begin(), expected.end(), row);
+        auto at = static_cast<std::size_t>(first - expected.begin());
+        while (at < expected.size() && expected[at] == row && used[at]) ++at;
+        if (at < expected.size() && expected[at] == row) {
+            used[at] = true;
             ++match.common;
         } else if (!match.first_unmatched) {
             match.first_unmatched = row;
@@ -96,8 +103,7 @@ std::optional<std::string> report_difference(std::string_view actual, std::strin
             const std::size_t hidden =
                 e_end < expected_lines.size() ? hidden_rows(expected_lines[e_end]) : 0;
             const RowMatch match =
-                match_rows(Lines(actual_lines.begin() + a, actual_lines.begin() + a_end),
-                           Lines(expected_lines.begin() + e, expected_lines.begin() + e_end));
+                match_rows(slice(actual_lines, a, a_end), slice(expected_lines, e, e_end));
             // Every row the expected text hides may stand in for one it shows.
             const std::size_t needed = shown - std::min(shown, hidden);
             if (match.common < needed) {
