@@ -2,8 +2,8 @@
 # Installs what building and testing need, when it is missing (Debian; run as root or with sudo).
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libfmt-dev libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev graphviz
-  "$@")
+packages=(cmake ninja-build g++ libfmt-dev libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev
+  graphviz "$@")
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \

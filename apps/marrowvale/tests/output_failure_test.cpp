@@ -83,7 +83,8 @@ TEST(OutputFailure, AClosedStandardOutputIsAnError) {
     for (const std::uint32_t id : archive.ids()) {
         std::ifstream in(folder.path() / fmt::format("{:02X}/{:08X}.bin", id >> 24, id),
                          std::ios::binary);
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), as_text(archive.content(id)));
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+                  as_text(archive.content(id)));
     }
 }
 

@@ -51,7 +51,8 @@ std::expected<std::size_t, IoError> pread_at_least(int fd, std::uint64_t offset,
     while (done < least) {
         const std::uint64_t at = offset + done;
         if (at > MAX_OFFSET) break;
-        const ssize_t got = ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(at));
+        const ssize_t got =
+            ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(at));
         if (got < 0) {
             if (errno == EINTR) continue;
             return std::unexpected(IoError::from_errno(errno));
@@ -68,7 +69,8 @@ std::expected<std::size_t, IoError> pread_up_to(int fd, std::uint64_t offset,
 }
 
 // Reads the whole of both buffers, one after the other from `offset`, continuing short reads.
-std::expected<void, IoError> preadv_exact(int fd, std::uint64_t offset, std::span<std::uint8_t> first,
+std::expected<void, IoError> preadv_exact(int fd, std::uint64_t offset,
+                                          std::span<std::uint8_t> first,
                                           std::span<std::uint8_t> second) {
     iovec parts[2] = {{first.data(), first.size()}, {second.data(), second.size()}};
     iovec* part = parts;
@@ -117,7 +119,8 @@ std::expected<ArchiveFile, IoError> ArchiveFile::open(const std::filesystem::pat
     const std::uint8_t* mapped = nullptr;
     if (preferred == ReadPath::Mapped && S_ISREG(status.st_mode) && length > 0 &&
         length <= std::numeric_limits<std::size_t>::max()) {
-        void* address = ::mmap(nullptr, static_cast<std::size_t>(length), PROT_READ, MAP_PRIVATE, fd, 0);
+        void* address =
+            ::mmap(nullptr, static_cast<std::size_t>(length), PROT_READ, MAP_PRIVATE, fd, 0);
         if (address != MAP_FAILED) mapped = static_cast<const std::uint8_t*>(address);
     }
     return ArchiveFile(std::move(file), length, mapped);
@@ -146,7 +149,8 @@ std::expected<std::size_t, IoError> ArchiveFile::read_up_to_at(std::uint64_t off
                                                                std::span<std::uint8_t> out) const {
     if (mapped_ == nullptr) return pread_up_to(file_.fd(), offset, out);
     if (offset >= length_) return 0;
-    const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), length_ - offset));
+    const auto count =
+        static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), length_ - offset));
     std::memcpy(out.data(), mapped_ + offset, count);
     return count;
 }

@@ -13,7 +13,7 @@ std::expected<std::uint32_t, IoError> BlockReader::read_block_elsewhere(
     const std::uint32_t data_at = block + 4;  // 32-bit arithmetic, as the format computes it
     // Data that wraps to the start of the file is not contiguous with its word: read apart.
     if (!reads_ahead_ || data_at < block) return file_.read_block(block, data, via_);
-    // Outside the window: fill it from this block on, reading ahead once the chain goes straight on.
+    // Outside the window: fill it from this block on, reading ahead once the chain runs straight.
     const std::size_t size = 4 + data.size();
     const bool straight_on = block == last_block_end_;
     last_block_end_ = std::uint64_t{block} + size;

@@ -429,9 +429,9 @@ INSTANTIATE_TEST_SUITE_P(
 // A descriptor left non-blocking makes writes fail with EAGAIN while the reader catches up; the
 // harness waits instead of losing the text.
 TEST(Run, WaitsForAStreamThatIsNonBlocking) {
-    const ChildResult result =
-        run_demo({"--exact", "concurrent::a", "--nocapture"}, {},
-                 {.out = ChildOutput::CapturedNonBlocking, .err = ChildOutput::CapturedNonBlocking});
+    const ChildResult result = run_demo(
+        {"--exact", "concurrent::a", "--nocapture"}, {},
+        {.out = ChildOutput::CapturedNonBlocking, .err = ChildOutput::CapturedNonBlocking});
     EXPECT_EQ(result.exit_status, 1);  // the case fails once it has written its lines
     std::vector<std::string> out_lines = lines_of(result.out);
     ASSERT_GE(out_lines.size(), 10'001u);

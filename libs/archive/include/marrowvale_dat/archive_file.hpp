@@ -55,7 +55,9 @@ public:
     ArchiveFile& operator=(const ArchiveFile&) = delete;
     ~ArchiveFile();
 
-    ReadPath read_path() const { return mapped_ != nullptr ? ReadPath::Mapped : ReadPath::Positional; }
+    ReadPath read_path() const {
+        return mapped_ != nullptr ? ReadPath::Mapped : ReadPath::Positional;
+    }
     // The path a read that asks for `via` takes: the mapping only when there is one.
     ReadPath path_for(ReadPath via) const {
         return maps(via) ? ReadPath::Mapped : ReadPath::Positional;

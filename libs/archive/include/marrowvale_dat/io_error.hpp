@@ -35,8 +35,8 @@ struct IoError {
     friend bool operator==(const IoError&, const IoError&) = default;
 };
 
-// Os { code: 2, kind: NotFound, message: "No such file or directory" } for an operating-system error,
-// Error { kind: UnexpectedEof, message: "failed to fill whole buffer" } for one of our own.
+// Os { code: 2, kind: NotFound, message: "No such file or directory" } for an operating-system
+// error, Error { kind: UnexpectedEof, message: "failed to fill whole buffer" } for one of our own.
 std::string debug_string(const IoError& error);
 
 }  // namespace marrowvale_dat::error

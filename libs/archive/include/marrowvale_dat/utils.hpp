@@ -14,7 +14,8 @@ namespace marrowvale_dat::utils {
 std::optional<std::filesystem::path> get_portal_dat_path();
 
 // The same search with the library's source directory given, so that tests choose what exists.
-std::optional<std::filesystem::path> get_portal_dat_path(const std::filesystem::path& library_source_dir);
+std::optional<std::filesystem::path> get_portal_dat_path(
+    const std::filesystem::path& library_source_dir);
 
 // Decodes the archive's compression: a 4-byte declared length, then groups of eight tokens led by
 // a flag byte, each a literal byte or a 12-bit-distance back-reference. Never fails: damaged input

@@ -18,7 +18,8 @@ constexpr std::uint64_t LINK_GROUP_BYTES = 8;     // outer key and the inner map
 
 std::size_t bounded_capacity(std::uint32_t count, const ByteCursor& cursor,
                              std::uint64_t item_bytes) {
-    return static_cast<std::size_t>(std::min<std::uint64_t>(count, cursor.remaining() / item_bytes));
+    return static_cast<std::size_t>(
+        std::min<std::uint64_t>(count, cursor.remaining() / item_bytes));
 }
 
 std::expected<Vector3, ReadError> read_vector3(ByteCursor& cursor) {

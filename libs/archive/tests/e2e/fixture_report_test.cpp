@@ -73,10 +73,12 @@ const InspectCase REPORT_CASES[] = {
                 has_line("  NonCombat                        0x8000003D — 0 link destinations"),
                 has_lines_in_order({
                     "  HandCombat / MagicGesture: 1 entries",
-                    "    from                Ready(0x0003)  →  MagicBlast            (0x4000002B)  "
+                    "    from                Ready(0x0003)  →  "
+                    "MagicBlast            (0x4000002B)  "
                     "anim=0x00000000 0..0 @0.0fps n=0",
                     "  HandCombat / AttackHigh: 1 entries",
-                    "    from                Ready(0x0003)  →  AttackHigh4           (0x10000186)  "
+                    "    from                Ready(0x0003)  →  "
+                    "AttackHigh4           (0x10000186)  "
                     "anim=0x03000A01 0..24 @30.0fps n=2",
                 }),
                 lacks("OffhandKick"),

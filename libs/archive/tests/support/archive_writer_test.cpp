@@ -51,7 +51,8 @@ public:
             if (std::uint64_t{block} + 4 + take > bytes_.size()) {
                 throw std::runtime_error("data past the end");
             }
-            const auto data = bytes_.begin() + static_cast<std::ptrdiff_t>(std::uint64_t{block} + 4);
+            const auto data =
+                bytes_.begin() + static_cast<std::ptrdiff_t>(std::uint64_t{block} + 4);
             out.insert(out.end(), data, data + static_cast<std::ptrdiff_t>(take));
             block = next;
         }

@@ -49,7 +49,9 @@ TEST(SerializeMotionTable, WritesEveryMapInAscendingKeyOrder) {
     expected.u32(0).u32(0).count(3);
     for (std::uint32_t key : {0x10u, 0x20u, 0x30u}) expected.style_default(key, key + 1);
     expected.count(3);
-    for (std::uint32_t key : {0x10u, 0x20u, 0x30u}) expected.u32(key).record_header(0, static_cast<std::uint8_t>(key), 0);
+    for (std::uint32_t key : {0x10u, 0x20u, 0x30u}) {
+        expected.u32(key).record_header(0, static_cast<std::uint8_t>(key), 0);
+    }
     expected.count(0).count(3);
     for (std::uint32_t key : {0x10u, 0x20u, 0x30u}) expected.u32(key).map_count(0);
     EXPECT_EQ(serialize_motion_table(table), expected.bytes());
@@ -100,7 +102,8 @@ TEST(MotionTableBytes, WritesTheVectorsTheFlagsByteAnnounces) {
         const std::size_t vectors_at = 4 + 16 * c.data.anims.size();
         ASSERT_EQ(written.size(), vectors_at + c.vectors.size()) << c.name;
         EXPECT_EQ(written[2], c.flags_byte) << c.name;
-        EXPECT_EQ(Bytes(written.begin() + static_cast<std::ptrdiff_t>(vectors_at), written.end()), c.vectors) << c.name;
+        const auto vectors = written.begin() + static_cast<std::ptrdiff_t>(vectors_at);
+        EXPECT_EQ(Bytes(vectors, written.end()), c.vectors) << c.name;
     }
 }
 

@@ -11,7 +11,8 @@ using marrowvale_dat::ByteCursor;
 using marrowvale_dat::ReadError;
 
 TEST(ByteCursor, ReadsLittleEndianValuesAndAdvances) {
-    ByteCursor cursor({0x01, 0x02, 0x03, 0x04, 0xFE, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0xC0, 0x7F, 0xAB});
+    ByteCursor cursor(
+        {0x01, 0x02, 0x03, 0x04, 0xFE, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0xC0, 0x7F, 0xAB});
     EXPECT_EQ(cursor.read_u32(), 0x04030201u);
     EXPECT_EQ(cursor.read_i32(), -2);
     const auto nan = cursor.read_f32();
@@ -44,7 +45,8 @@ TEST(ByteCursor, AlignmentSkipsWithoutReadingAndMayPassTheEnd) {
         std::uint64_t from;
         std::uint64_t to;
     };
-    for (const Case c : {Case{0, 0}, Case{1, 4}, Case{3, 4}, Case{4, 4}, Case{5, 8}, Case{101, 104}}) {
+    for (const Case c :
+         {Case{0, 0}, Case{1, 4}, Case{3, 4}, Case{4, 4}, Case{5, 8}, Case{101, 104}}) {
         ByteCursor cursor({1, 2});
         cursor.set_position(c.from);
         ASSERT_TRUE(cursor.align_to(4).has_value());

@@ -23,11 +23,14 @@ struct RenderCase {
 TEST(DatErrorDebugString, RendersEveryVariant) {
     const ReadError framed = ReadError::end_of_data();
     const RenderCase cases[] = {
-        {"Io", eof(), R"(Io(Error { kind: UnexpectedEof, message: "failed to fill whole buffer" }))",
+        {"Io", eof(),
+         R"(Io(Error { kind: UnexpectedEof, message: "failed to fill whole buffer" }))",
          R"(Io(Error { kind: UnexpectedEof, message: "failed to fill whole buffer" }))"},
         {"BinRead", framed,
-         R"(BinRead(ReadError { cause: Error { kind: UnexpectedEof, message: "failed to fill whole buffer" }, context: [] }))",
-         R"(BinRead(ReadError { cause: Error { kind: UnexpectedEof, message: "failed to fill whole buffer" }, context: [] }))"},
+         R"(BinRead(ReadError { cause: Error { kind: UnexpectedEof, )"
+         R"(message: "failed to fill whole buffer" }, context: [] }))",
+         R"(BinRead(ReadError { cause: Error { kind: UnexpectedEof, )"
+         R"(message: "failed to fill whole buffer" }, context: [] }))"},
         {"NotFound", NotFound{0x09000001}, "NotFound(150994945)", "NotFound(0x09000001)"},
         {"DuplicateId", DuplicateId{7}, "DuplicateId(7)", "DuplicateId(0x00000007)"},
         {"DuplicateNamespacedId", DuplicateNamespacedId{"cell", 4294967295u},
@@ -42,8 +45,10 @@ TEST(DatErrorDebugString, RendersEveryVariant) {
         {"DecompressionFailed", DecompressionFailed{10}, "DecompressionFailed(10)",
          "DecompressionFailed(0x0000000A)"},
         {"PathError", PathError{"dats/a\"b.dat", IoError::from_errno(ENOENT)},
-         R"(PathError { path: "dats/a\"b.dat", source: Os { code: 2, kind: NotFound, message: "No such file or directory" } })",
-         R"(PathError { path: "dats/a\"b.dat", source: Os { code: 2, kind: NotFound, message: "No such file or directory" } })"},
+         R"(PathError { path: "dats/a\"b.dat", source: Os { code: 2, kind: NotFound, )"
+         R"(message: "No such file or directory" } })",
+         R"(PathError { path: "dats/a\"b.dat", source: Os { code: 2, kind: NotFound, )"
+         R"(message: "No such file or directory" } })"},
         {"Other", Other{"tab\there"}, R"(Other("tab\there"))", R"(Other("tab\there"))"},
     };
     for (const auto& c : cases) {
@@ -90,22 +95,22 @@ TEST(ReadErrorForms, ShowKindMessageAndEveryFrame) {
     ReadError error = ReadError::end_of_data().with_context(inner).with_context(outer);
     ASSERT_EQ(error.frames.size(), 2u);
     EXPECT_EQ(error.frames[0].message, "While parsing field 'y' in Vector3");
-    EXPECT_EQ(error.frames[0].location.line, 88u);
+    EXPECT_EQ(error.frames[0].location.line, 93u);
 
     const std::string printed = to_string(error);
     // The lines are those of `inner` and `outer` above.
     EXPECT_EQ(printed,
               "While parsing field 'velocity' in MotionData (at "
-              "libs/archive/tests/unit/error_test.cpp:89): While parsing field 'y' in Vector3 (at "
-              "libs/archive/tests/unit/error_test.cpp:88): UnexpectedEof: failed to fill whole "
+              "libs/archive/tests/unit/error_test.cpp:94): While parsing field 'y' in Vector3 (at "
+              "libs/archive/tests/unit/error_test.cpp:93): UnexpectedEof: failed to fill whole "
               "buffer");
 
     const std::string debug = debug_string(error);
     EXPECT_EQ(debug,
               "ReadError { cause: Error { kind: UnexpectedEof, message: \"failed to fill whole "
               "buffer\" }, context: [\"While parsing field 'y' in Vector3 (at "
-              "libs/archive/tests/unit/error_test.cpp:88)\", \"While parsing field 'velocity' in "
-              "MotionData (at libs/archive/tests/unit/error_test.cpp:89)\"] }");
+              "libs/archive/tests/unit/error_test.cpp:93)\", \"While parsing field 'velocity' in "
+              "MotionData (at libs/archive/tests/unit/error_test.cpp:94)\"] }");
 }
 
 TEST(ReadErrorForms, ShowARewindFailure) {

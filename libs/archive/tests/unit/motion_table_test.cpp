@@ -64,7 +64,8 @@ TEST(MotionTableRead, FourEmptyMapsInTwentyFourBytes) {
 // with the plain end of data.
 TEST(MotionTableRead, ACutAnywhereFailsWithTheRightError) {
     MotionTableBytes writer;
-    writer.u32(7).u32(0x8000003D).count(1).style_default(0x8000003D, 0x41000003).map_count(1).u32(0x003D0003);
+    writer.u32(7).u32(0x8000003D).count(1).style_default(0x8000003D, 0x41000003);
+    writer.map_count(1).u32(0x003D0003);
     const std::size_t record_start = writer.size();
     writer.record_header(1, 0, VELOCITY_PRESENT | OMEGA_PRESENT)
         .anim({0x03000001, 0, 10, 30.0f});

@@ -33,7 +33,9 @@ protected:
 
     static void touch(const fs::path& path) { std::ofstream(path) << "x"; }
     fs::path library_dir() const { return root_ / "libs" / "archive"; }
-    fs::path fallback() const { return fs::path(library_dir().native() + "/../../dats/portal.dat"); }
+    fs::path fallback() const {
+        return fs::path(library_dir().native() + "/../../dats/portal.dat");
+    }
     void create_fallback() const { touch(root_ / "dats" / "portal.dat"); }
 
     fs::path root_;
@@ -41,7 +43,8 @@ protected:
 
 TEST_F(PortalDatPath, VariableNamingSomethingWinsOverTheFallback) {
     create_fallback();
-    for (const fs::path& named : {root_ / "elsewhere" / "archive.dat", root_ / "elsewhere" / "a-directory"}) {
+    for (const fs::path& named :
+         {root_ / "elsewhere" / "archive.dat", root_ / "elsewhere" / "a-directory"}) {
         ::setenv("MARROWVALE_PORTAL_DAT", named.c_str(), 1);
         EXPECT_EQ(get_portal_dat_path(library_dir()), named);
     }

@@ -57,7 +57,8 @@ std::vector<int> open_flags_of(const fs::path& path) {
 TEST(ArchiveIsReadOnly, OpeningAndFetchingLeaveTheFileAsItWas) {
     std::vector<FileSpec> files;
     for (std::uint32_t i = 0; i < 50; ++i) {
-        files.push_back({.id = i + 1, .bytes = patterned(2000 + i * 10, i), .compress = i % 2 == 0});
+        files.push_back(
+            {.id = i + 1, .bytes = patterned(2000 + i * 10, i), .compress = i % 2 == 0});
     }
     TempDir directory;
     const fs::path path = fs::canonical(directory.path()) / "portal.dat";

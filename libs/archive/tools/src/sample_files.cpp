@@ -68,7 +68,9 @@ void fill_noise(std::span<std::uint8_t> out, SeededRandom& random) {
     std::size_t at = 0;
     for (; at + 8 <= out.size(); at += 8) {
         const std::uint64_t word = random.next();
-        for (std::size_t i = 0; i < 8; ++i) out[at + i] = static_cast<std::uint8_t>(word >> (8 * i));
+        for (std::size_t i = 0; i < 8; ++i) {
+            out[at + i] = static_cast<std::uint8_t>(word >> (8 * i));
+        }
     }
     const std::uint64_t tail = random.next();
     for (int i = 0; at < out.size(); ++at, ++i) {
@@ -105,7 +107,8 @@ void fill_palette_runs(std::span<std::uint8_t> out, SeededRandom& random) {
     for (std::uint8_t& colour : palette) colour = static_cast<std::uint8_t>(random.next());
     for (std::size_t at = 0; at < out.size();) {
         const std::uint8_t colour = palette[random.below(8)];
-        const std::size_t run = std::min(static_cast<std::size_t>(random.between(1, 64)), out.size() - at);
+        const auto longest = static_cast<std::size_t>(random.between(1, 64));
+        const std::size_t run = std::min(longest, out.size() - at);
         std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(at), run, colour);
         at += run;
     }
