@@ -73,8 +73,10 @@ void open_hostile(benchmark::State& state, std::string kind, std::uint32_t lengt
     state.SetLabel(outcome.substr(0, 100));
 }
 
-// Every file fetched on its own, each fetch bounded by its own chain alone.
-void pass_one_by_one(benchmark::State& state, std::uint32_t length) {
+// Times passes over every file of the archive whose entries share one long chain. Each pass
+// starts with `start_pass(database)`, which gives the fetch of one file for that pass.
+template <class StartPass>
+void time_pass(benchmark::State& state, std::uint32_t length, StartPass start_pass) {
     auto database = DatDatabase::open(hostile_archive("files_sharing_one_chain", length));
     if (!database) {
         state.SkipWithError("cannot open the archive");
@@ -83,28 +85,28 @@ void pass_one_by_one(benchmark::State& state, std::uint32_t length) {
     std::uint64_t failed = 0;
     for (auto _ : state) {
         failed = 0;
-        for (const auto& entry : database->files()) failed += !database->get_file(entry.id);
+        auto fetch = start_pass(*database);
+        for (const auto& entry : database->files()) failed += !fetch(entry.id);
     }
     state.counters["files"] = static_cast<double>(database->files().size());
     state.counters["failed"] = static_cast<double>(failed);
 }
 
+// Every file fetched on its own, each fetch bounded by its own chain alone.
+void pass_one_by_one(benchmark::State& state, std::uint32_t length) {
+    time_pass(state, length, [](const DatDatabase& database) {
+        return [&database](std::uint32_t id) { return database.get_file(id).has_value(); };
+    });
+}
+
 #ifdef MARROWVALE_BENCH_HAS_BUDGET
 // The same pass with one budget of blocks for all the files.
 void pass_with_one_budget(benchmark::State& state, std::uint32_t length) {
-    auto database = DatDatabase::open(hostile_archive("files_sharing_one_chain", length));
-    if (!database) {
-        state.SkipWithError("cannot open the archive");
-        return;
-    }
-    std::uint64_t failed = 0;
-    for (auto _ : state) {
-        failed = 0;
-        marrowvale_dat::BlockBudget budget = database->whole_pass_budget();
-        for (const auto& entry : database->files()) failed += !database->get_file(entry.id, budget);
-    }
-    state.counters["files"] = static_cast<double>(database->files().size());
-    state.counters["failed"] = static_cast<double>(failed);
+    time_pass(state, length, [](const DatDatabase& database) {
+        return [&database, budget = database.whole_pass_budget()](std::uint32_t id) mutable {
+            return database.get_file(id, budget).has_value();
+        };
+    });
 }
 #endif
 
