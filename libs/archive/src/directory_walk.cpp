@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <span>
+#include <utility>
 
 namespace marrowvale_dat {
 
@@ -22,6 +24,16 @@ std::uint32_t load_u32(const std::uint8_t* bytes) {
     std::uint32_t value;
     std::memcpy(&value, bytes, sizeof value);
     return value;
+}
+
+// The bytes of a node the walk looks at, told from those gathered so far: the branch words and
+// entry count, then its entries. A count past what a node holds has the walk read all of it, and
+// fail on it.
+std::size_t node_bytes_used(std::span<const std::uint8_t> gathered) {
+    if (gathered.size() < ENTRIES_OFFSET) return NODE_SIZE;
+    const std::uint32_t entry_count = load_u32(gathered.data() + ENTRY_COUNT_OFFSET);
+    if (entry_count > (NODE_SIZE - ENTRIES_OFFSET) / DatFileEntry::SIZE) return NODE_SIZE;
+    return ENTRIES_OFFSET + std::size_t{entry_count} * DatFileEntry::SIZE;
 }
 
 DatFileEntry read_entry(const std::uint8_t* bytes) {
@@ -52,6 +64,9 @@ std::expected<void, DatError> DatDatabase::read_directory() {
 // read with system calls even when the archive is mapped: they lie scattered across the file, and
 // faulting their pages into the mapping costs more than reading them. Small blocks are the
 // exception: a node takes many of them, each far cheaper to copy than to ask the system for.
+// What a read costs is mostly the kernel finding the page and copying from it, so the blocks of a
+// node past its last entry are checked to lie inside the file but not read: a node a third full
+// takes one read instead of two.
 std::expected<void, DatError> DatDatabase::read_node(std::uint32_t offset) {
     // Nodes of a sound archive never overlap, and each takes at least NODE_SIZE bytes.
     const std::uint64_t most_nodes = file_.length() / NODE_SIZE + 1;
@@ -62,9 +77,11 @@ std::expected<void, DatError> DatDatabase::read_node(std::uint32_t offset) {
     // Entries go straight from each node into the index's own storage, which grows in chunks
     // without moving them.
     EntryChunks in_walk_order;
-    std::vector<std::uint32_t> pending{offset};
+    // Nodes still to read, each with its level: the root is level 1.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pending{{offset, 1}};
+    DirectoryShape shape;
     while (!pending.empty()) {
-        const std::uint32_t node_offset = pending.back();
+        const auto [node_offset, level] = pending.back();
         pending.pop_back();
         if (node_offset == 0) continue;
         if (!visited.insert(node_offset)) {
@@ -78,10 +95,14 @@ std::expected<void, DatError> DatDatabase::read_node(std::uint32_t offset) {
         }
 
         std::array<std::uint8_t, NODE_SIZE> node;
-        if (auto read = gather_chain(node_offset, node, via, &walk_budget, BudgetOf::Walk); !read) {
+        if (auto read = gather_chain(node_offset, node, via, &walk_budget, BudgetOf::Walk,
+                                     node_bytes_used);
+            !read) {
             return read;
         }
         const std::uint8_t* bytes = node.data();
+        ++shape.nodes;
+        shape.depth = std::max(shape.depth, level);
 
         const std::uint32_t entry_count = load_u32(bytes + ENTRY_COUNT_OFFSET);
         for (std::uint32_t i = 0; i < entry_count; ++i) {
@@ -97,10 +118,11 @@ std::expected<void, DatError> DatDatabase::read_node(std::uint32_t offset) {
         if (load_u32(bytes) == 0) continue;
         const std::uint32_t last_child = std::min(entry_count, BRANCH_COUNT - 1);
         for (std::uint32_t j = last_child + 1; j-- > 0;) {
-            pending.push_back(load_u32(bytes + 4 * j));
+            pending.emplace_back(load_u32(bytes + 4 * j), level + 1);
         }
     }
     files_ = FileIndex(std::move(in_walk_order));
+    shape_ = shape;
     return {};
 }
 
