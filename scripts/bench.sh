@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/setup.sh libbenchmark-dev liblz4-dev hyperfine heaptrack zip unzip
+scripts/setup.sh libbenchmark-dev liblz4-dev liburing-dev hyperfine heaptrack zip unzip
 command -v python3 >/dev/null || scripts/setup.sh python3
 cmake --preset bench >/dev/null
 cmake --build --preset bench --target marrowvale_bench minimal_inspect motion_table_inspect \
@@ -53,6 +53,7 @@ for layout in compact scattered; do
     --export-json "$results/processes_$layout.json" \
     --command-name "$inspect_name" \
     "$inspect inspect_human_motion_table_0x09000001 --exact --nocapture" \
+    --command-name "marrowvale info" "$tool -a $input info" \
     --command-name "minimal_inspect pread2" "$minimal $input pread2" \
     --command-name "minimal_inspect preadv" "$minimal $input preadv" \
     --command-name "minimal_inspect mmap" "$minimal $input mmap" \

@@ -6,9 +6,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/setup.sh pkg-config
 preset=default
 [ "${CI:-}" = "true" ] && preset=ci
+# The ci preset also builds the benchmarks, so that warnings are errors in every target.
+if [ "$preset" = ci ]; then
+  scripts/setup.sh pkg-config libbenchmark-dev liblz4-dev liburing-dev
+else
+  scripts/setup.sh pkg-config
+fi
 
 cmake --preset "$preset"
 cmake --build --preset "$preset"

@@ -1,10 +1,8 @@
 // info: what the archive is, from its header and its index, without reading any file.
 
 #include <commands.hpp>
-#include <directory_shape.hpp>
 #include <error_words.hpp>
 #include <file_id.hpp>
-#include <pass_reader.hpp>
 
 #include <fmt/format.h>
 
@@ -73,13 +71,7 @@ int run_info(const Context& context, const InfoArguments&) {
     if (!archive) return EXIT_FAILED;
     const marrowvale_dat::DatDatabase& database = archive->database;
 
-    // The directory's shape is the one thing the index does not keep: walk it again.
-    PassReader reader(database);
-    auto shape = directory_shape(reader, archive->length);
-    if (!shape) {
-        context.report_archive(describe_open_error(shape.error(), archive->length), &shape.error());
-        return EXIT_FAILED;
-    }
+    const marrowvale_dat::DirectoryShape shape = database.directory_shape();
 
     std::array<std::uint64_t, 256> per_type{};
     std::uint64_t compressed = 0;
@@ -100,8 +92,8 @@ int run_info(const Context& context, const InfoArguments&) {
             field(out, fmt::format("  0x{:02X}", type), fmt::format("{}", per_type[type]));
     }
     field(out, "directory",
-          fmt::format("{} node{}, depth {}", shape->nodes, shape->nodes == 1 ? "" : "s",
-                      shape->depth));
+          fmt::format("{} node{}, depth {}", shape.nodes, shape.nodes == 1 ? "" : "s",
+                      shape.depth));
     context.out.write(out);
     return EXIT_OK;
 }

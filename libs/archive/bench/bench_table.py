@@ -100,6 +100,8 @@ class Table:
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--benchmarks", required=True, help="Google Benchmark JSON output")
+    parser.add_argument("--info-command", default="marrowvale info",
+                        help="hyperfine's name for the tool's info run")
     parser.add_argument("--processes", required=True,
                         help="hyperfine JSON export, on the compact archive")
     parser.add_argument("--scattered-processes",
@@ -215,16 +217,21 @@ def main():
             continue
         processes = load_processes(path)
         inspect = processes.get(args.inspect_command)
+        info = processes.get(args.info_command)
         ways = {name: seconds for name, seconds in processes.items()
-                if name != args.inspect_command}
-        if inspect is None or not ways:
+                if name not in (args.inspect_command, args.info_command)}
+        if not ways:
             continue
         best_name = min(ways, key=ways.get)
         for name, seconds in sorted(ways.items()):
             table.add(f"{name}, {layout}", duration(seconds), "-", "-", None, "-", None)
-        ratio = inspect / ways[best_name]
-        table.add(f"whole inspection process, {layout}", duration(inspect), best_name,
-                  duration(ways[best_name]), ratio, "<= 1.5 x", ratio <= 1.5)
+        for label, seconds, limit in (("whole inspection process", inspect, 1.5),
+                                      ("whole `marrowvale info` process", info, 1.0)):
+            if seconds is None:
+                continue
+            ratio = seconds / ways[best_name]
+            table.add(f"{label}, {layout}", duration(seconds), best_name,
+                      duration(ways[best_name]), ratio, f"<= {limit} x", ratio <= limit)
 
     peak = parse_bytes(args.peak_heap)
     limit = 4 * 2**20

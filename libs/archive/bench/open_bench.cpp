@@ -4,6 +4,9 @@
 
 #include "bench_archives.hpp"
 #include "mapped_file.hpp"
+#ifdef MARROWVALE_BENCH_URING
+#include "uring_walk.hpp"
+#endif
 
 #include <marrowvale_dat/dat_database.hpp>
 
@@ -77,6 +80,15 @@ void node_walk_preadv(benchmark::State& state, DirectoryLayout layout) {
     time_walk(state, [&] { return walk_directory_preadv(path); });
 }
 
+#ifdef MARROWVALE_BENCH_URING
+// The same walk with its reads batched through io_uring, a group of nodes per submission.
+void node_walk_uring(benchmark::State& state, DirectoryLayout layout) {
+    const auto& path = large_archive(layout);
+    warm_page_cache(path);
+    time_walk(state, [&] { return walk_directory_uring(path); });
+}
+#endif
+
 // The walk alone over a mapping made once: how much of the node walk is the kernel mapping the
 // file's pages and tearing them down again.
 void node_walk_mapped_once(benchmark::State& state) {
@@ -103,6 +115,10 @@ const bool registered = [] {
                                      true);
         benchmark::RegisterBenchmark((prefix + "node_walk_preadv").c_str(), node_walk_preadv,
                                      layout);
+#ifdef MARROWVALE_BENCH_URING
+        benchmark::RegisterBenchmark((prefix + "node_walk_uring").c_str(), node_walk_uring,
+                                     layout);
+#endif
     }
     benchmark::RegisterBenchmark("open/node_walk_mapped_once", node_walk_mapped_once);
     return true;

@@ -101,7 +101,8 @@ std::uint64_t DatDatabase::most_chain_bytes() const {
 // A loop through blocks that supply data ends once the data is complete, or at the chain's bound.
 std::expected<void, DatError> DatDatabase::gather_chain(std::uint32_t offset,
                                                         std::span<std::uint8_t> out, ReadPath via,
-                                                        BlockBudget* budget, BudgetOf owner) const {
+                                                        BlockBudget* budget, BudgetOf owner,
+                                                        BytesUsed used) const {
     if (out.empty()) return {};
     const std::uint32_t block_data = header_.block_size - 4;
     const std::uint64_t most_blocks = most_chain_blocks();
@@ -133,7 +134,12 @@ std::expected<void, DatError> DatDatabase::gather_chain(std::uint32_t offset,
         }
         ++visited.blocks;
         const std::size_t take = std::min<std::size_t>(missing, block_data);
-        MARROWVALE_TRY(next, reader.read_block(block, out.subspan(written, take)));
+        // Past the bytes the caller looks at, a block inside the file is only stepped over: the
+        // last one is not read at all, any other for its next-block word alone.
+        const bool step_over = used != nullptr && written >= used(out.first(written)) &&
+                               inside_file(block, 4 + std::uint64_t{take});
+        if (step_over && take == missing) return {};
+        MARROWVALE_TRY(next, reader.read_block(block, out.subspan(written, step_over ? 0 : take)));
         written += take;
         if (written == out.size()) return {};
         if (*next == 0) {
@@ -142,6 +148,10 @@ std::expected<void, DatError> DatDatabase::gather_chain(std::uint32_t offset,
             // reads on past it.
             const std::uint64_t rest_at =
                 std::uint64_t{static_cast<std::uint32_t>(block + 4)} + take;
+            if (step_over && rest_at <= file_.length() &&
+                out.size() - written <= file_.length() - rest_at) {
+                return {};
+            }
             MARROWVALE_TRY(rest, reader.read_exact_at(rest_at, out.subspan(written)));
             return {};
         }
@@ -160,6 +170,13 @@ std::expected<void, DatError> DatDatabase::gather_chain(std::uint32_t offset,
             }
         }
     }
+}
+
+// Whether the `size` bytes of a block at `block` lie inside the file, its data right after its
+// word (a block whose data wraps to the file's start is not).
+bool DatDatabase::inside_file(std::uint32_t block, std::uint64_t size) const {
+    return static_cast<std::uint32_t>(block + 4) > block && block <= file_.length() &&
+           size <= file_.length() - block;
 }
 
 DatError DatDatabase::budget_exceeded(std::uint32_t offset, std::uint64_t total,

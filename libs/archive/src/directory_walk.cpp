@@ -7,7 +7,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstring>
+#include <span>
+#include <type_traits>
+#include <utility>
 
 namespace marrowvale_dat {
 
@@ -15,24 +20,29 @@ namespace {
 
 constexpr std::uint32_t NODE_SIZE = 1716;
 constexpr std::uint32_t BRANCH_COUNT = 62;
-constexpr std::uint32_t ENTRY_COUNT_OFFSET = BRANCH_COUNT * 4;
-constexpr std::uint32_t ENTRIES_OFFSET = ENTRY_COUNT_OFFSET + 4;
+constexpr std::uint32_t MAX_ENTRIES = 61;
 
-std::uint32_t load_u32(const std::uint8_t* bytes) {
-    std::uint32_t value;
-    std::memcpy(&value, bytes, sizeof value);
-    return value;
-}
+// A node as it lies in the archive: 62 branch words, the entry count, room for 61 entries, all
+// little-endian. Read straight into this, so that a node's entries go into the index in one copy.
+struct NodeImage {
+    std::array<std::uint32_t, BRANCH_COUNT> branches;
+    std::uint32_t entry_count;
+    std::array<DatFileEntry, MAX_ENTRIES> entries;
+};
+static_assert(sizeof(NodeImage) == NODE_SIZE && std::is_trivially_copyable_v<NodeImage>);
+static_assert(std::endian::native == std::endian::little);
 
-DatFileEntry read_entry(const std::uint8_t* bytes) {
-    return DatFileEntry{
-        .bit_flags = load_u32(bytes),
-        .id = load_u32(bytes + 4),
-        .offset = load_u32(bytes + 8),
-        .size = load_u32(bytes + 12),
-        .timestamp = load_u32(bytes + 16),
-        .version = load_u32(bytes + 20),
-    };
+// The bytes of a node the walk looks at, told from those gathered so far: the branch words and
+// entry count, then its entries. A count past what a node holds has the walk read all of it, and
+// fail on it.
+std::size_t node_bytes_used(std::span<const std::uint8_t> gathered) {
+    constexpr std::size_t entries_at = offsetof(NodeImage, entries);
+    if (gathered.size() < entries_at) return NODE_SIZE;
+    std::uint32_t entry_count;
+    std::memcpy(&entry_count, gathered.data() + offsetof(NodeImage, entry_count),
+                sizeof entry_count);
+    if (entry_count > MAX_ENTRIES) return NODE_SIZE;
+    return entries_at + std::size_t{entry_count} * DatFileEntry::SIZE;
 }
 
 }  // namespace
@@ -52,6 +62,9 @@ std::expected<void, DatError> DatDatabase::read_directory() {
 // read with system calls even when the archive is mapped: they lie scattered across the file, and
 // faulting their pages into the mapping costs more than reading them. Small blocks are the
 // exception: a node takes many of them, each far cheaper to copy than to ask the system for.
+// What a read costs is mostly the kernel finding the page and copying from it, so the blocks of a
+// node past its last entry are checked to lie inside the file but not read: a node a third full
+// takes one read instead of two.
 std::expected<void, DatError> DatDatabase::read_node(std::uint32_t offset) {
     // Nodes of a sound archive never overlap, and each takes at least NODE_SIZE bytes.
     const std::uint64_t most_nodes = file_.length() / NODE_SIZE + 1;
@@ -62,9 +75,11 @@ std::expected<void, DatError> DatDatabase::read_node(std::uint32_t offset) {
     // Entries go straight from each node into the index's own storage, which grows in chunks
     // without moving them.
     EntryChunks in_walk_order;
-    std::vector<std::uint32_t> pending{offset};
+    // Nodes still to read, each with its level: the root is level 1.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pending{{offset, 1}};
+    DirectoryShape shape;
     while (!pending.empty()) {
-        const std::uint32_t node_offset = pending.back();
+        const auto [node_offset, level] = pending.back();
         pending.pop_back();
         if (node_offset == 0) continue;
         if (!visited.insert(node_offset)) {
@@ -77,30 +92,31 @@ std::expected<void, DatError> DatDatabase::read_node(std::uint32_t offset) {
                 most_nodes, file_.length())});
         }
 
-        std::array<std::uint8_t, NODE_SIZE> node;
-        if (auto read = gather_chain(node_offset, node, via, &walk_budget, BudgetOf::Walk); !read) {
+        NodeImage node;
+        const std::span<std::uint8_t> node_bytes(reinterpret_cast<std::uint8_t*>(&node),
+                                                 sizeof node);
+        if (auto read = gather_chain(node_offset, node_bytes, via, &walk_budget, BudgetOf::Walk,
+                                     node_bytes_used);
+            !read) {
             return read;
         }
-        const std::uint8_t* bytes = node.data();
+        ++shape.nodes;
+        shape.depth = std::max(shape.depth, level);
 
-        const std::uint32_t entry_count = load_u32(bytes + ENTRY_COUNT_OFFSET);
-        for (std::uint32_t i = 0; i < entry_count; ++i) {
-            const std::uint64_t at = ENTRIES_OFFSET + std::uint64_t{i} * DatFileEntry::SIZE;
-            if (at + DatFileEntry::SIZE > NODE_SIZE) {
-                return std::unexpected(
-                    ReadError::end_of_data().with_context(DatFileEntry::bit_flags_site));
-            }
-            in_walk_order.push_back(read_entry(bytes + at));
+        if (node.entry_count > MAX_ENTRIES) {
+            return std::unexpected(
+                ReadError::end_of_data().with_context(DatFileEntry::bit_flags_site));
         }
+        in_walk_order.append(std::span(node.entries.data(), node.entry_count));
 
         // A leaf's other branch words mean nothing; an inner node has entry_count + 1 children.
-        if (load_u32(bytes) == 0) continue;
-        const std::uint32_t last_child = std::min(entry_count, BRANCH_COUNT - 1);
-        for (std::uint32_t j = last_child + 1; j-- > 0;) {
-            pending.push_back(load_u32(bytes + 4 * j));
+        if (node.branches[0] == 0) continue;
+        for (std::uint32_t j = node.entry_count + 1; j-- > 0;) {
+            pending.emplace_back(node.branches[j], level + 1);
         }
     }
     files_ = FileIndex(std::move(in_walk_order));
+    shape_ = shape;
     return {};
 }
 

@@ -47,6 +47,15 @@ struct OpenOptions {
     ReadPath read_path = ReadPath::Mapped;
 };
 
+// How the directory is built: its nodes, and its depth in levels of nodes from the root to the
+// deepest leaf (0 for an empty directory, 1 for a root without children).
+struct DirectoryShape {
+    std::uint64_t nodes = 0;
+    std::uint32_t depth = 0;
+
+    friend bool operator==(const DirectoryShape&, const DirectoryShape&) = default;
+};
+
 // An open archive: its header, the index of every file in its directory, and a read-only handle.
 // Built whole by open() and never changed afterwards, so any number of threads may fetch from one
 // shared DatDatabase at once: every read is at an explicit offset and shares no file position.
@@ -80,6 +89,8 @@ public:
 
     const DatHeader& header() const { return header_; }
     const FileIndex& files() const { return files_; }
+    // As the walk at open found it.
+    DirectoryShape directory_shape() const { return shape_; }
     // How the archive's files are read: through a mapping, or with system calls when it could
     // not be mapped or was opened asking for them.
     ReadPath read_path() const { return file_.read_path(); }
@@ -97,18 +108,24 @@ private:
     std::expected<std::vector<std::uint8_t>, DatError> read_chain(std::uint32_t offset,
                                                                   std::uint32_t size,
                                                                   BlockBudget* budget) const;
+    // How many of a chain's bytes the caller looks at, told from the bytes gathered so far.
+    using BytesUsed = std::size_t (*)(std::span<const std::uint8_t> gathered);
     // Fills `out` from the chain at `offset`: read_file_data without the allocation. Takes its
-    // blocks from `budget` too when there is one.
+    // blocks from `budget` too when there is one. With `used`, the bytes past those the caller
+    // looks at are not read where they lie inside the file: the chain fails or succeeds as it
+    // would reading them, but out holds only the bytes used.
     std::expected<void, DatError> gather_chain(std::uint32_t offset, std::span<std::uint8_t> out,
                                                ReadPath via, BlockBudget* budget,
-                                               BudgetOf owner) const;
+                                               BudgetOf owner, BytesUsed used = nullptr) const;
     DatError budget_exceeded(std::uint32_t offset, std::uint64_t total, BudgetOf owner) const;
+    bool inside_file(std::uint32_t block, std::uint64_t size) const;
     std::uint64_t most_chain_blocks() const;
     std::uint64_t most_chain_bytes() const;
 
     ArchiveFile file_;
     DatHeader header_;
     FileIndex files_;
+    DirectoryShape shape_;
 };
 
 }  // namespace marrowvale_dat

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
+#include <span>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -94,6 +96,20 @@ public:
         }
         (*this)[size_++] = entry;
     }
+    // Adds entries in order, copying them a run at a time.
+    void append(std::span<const DatFileEntry> entries) {
+        while (!entries.empty()) {
+            if ((size_ & (CHUNK_SIZE - 1)) == 0 && size_ >> CHUNK_SHIFT == chunks_.size()) {
+                chunks_.push_back(std::make_unique_for_overwrite<Storage[]>(CHUNK_SIZE));
+            }
+            const std::size_t in_chunk = size_ & (CHUNK_SIZE - 1);
+            const std::size_t run = std::min(entries.size(), CHUNK_SIZE - in_chunk);
+            Storage* to = &chunks_[size_ >> CHUNK_SHIFT][in_chunk];
+            for (std::size_t i = 0; i < run; ++i) to[i].entry = entries[i];
+            size_ += run;
+            entries = entries.subspan(run);
+        }
+    }
     // Keeps the first `size` entries and frees the chunks past them.
     void truncate(std::size_t size) {
         size_ = std::min(size, size_);
@@ -138,6 +154,11 @@ public:
     // Indexes entries in the order the directory walk met them: of two entries with one id, the
     // later one stays, whole.
     explicit FileIndex(EntryChunks in_walk_order);
+    FileIndex(const FileIndex& other);
+    FileIndex& operator=(const FileIndex& other);
+    FileIndex(FileIndex&&) noexcept = default;
+    FileIndex& operator=(FileIndex&&) noexcept = default;
+    ~FileIndex() = default;
 
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
@@ -152,9 +173,15 @@ private:
         return static_cast<std::size_t>((id * multiplier_) >> shift_);
     }
 
+    struct FreeSlots {
+        void operator()(std::uint32_t* slots) const { std::free(slots); }
+    };
+
     EntryChunks entries_;
-    // A free slot holds 0; a used one the entry's position in entries_ plus one.
-    std::vector<std::uint32_t> slots_;
+    // A free slot holds 0; a used one the entry's position in entries_ plus one. Allocated
+    // zeroed (calloc), so that fresh pages from the system are not written over with zeros.
+    std::unique_ptr<std::uint32_t[], FreeSlots> slots_;
+    std::size_t slot_mask_ = 0;  // the number of slots, a power of two, less one
     std::uint64_t multiplier_ = 0;  // odd, random
     unsigned shift_ = 0;            // 64 - log2(slots_.size())
 };

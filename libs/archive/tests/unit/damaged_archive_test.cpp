@@ -227,7 +227,7 @@ TEST(DamagedArchives, FailClearlyWithoutOutsizedWork) {
          },
          "BinRead(ReadError { cause: Error { kind: UnexpectedEof, message: \"failed to fill whole "
          "buffer\" }, context: [\"While parsing field 'bit_flags' in DatFileEntry (at "
-         "libs/archive/include/marrowvale_dat/file_index.hpp:24)\"] })",
+         "libs/archive/include/marrowvale_dat/file_index.hpp:26)\"] })",
          0},
         {"a full node announcing 62 entries",
          [] {
@@ -243,7 +243,7 @@ TEST(DamagedArchives, FailClearlyWithoutOutsizedWork) {
          },
          "BinRead(ReadError { cause: Error { kind: UnexpectedEof, message: \"failed to fill whole "
          "buffer\" }, context: [\"While parsing field 'bit_flags' in DatFileEntry (at "
-         "libs/archive/include/marrowvale_dat/file_index.hpp:24)\"] })",
+         "libs/archive/include/marrowvale_dat/file_index.hpp:26)\"] })",
          0},
         {"a root branch that leads back to the root",
          [] {
@@ -283,6 +283,43 @@ TEST(DamagedArchives, FailClearlyWithoutOutsizedWork) {
              return SparseArchive::from(w.write());
          },
          R"(Io(Error { kind: UnexpectedEof, message: "failed to fill whole buffer" }))", 0},
+        // A node's blocks past its last entry are checked to lie inside the file, not read: they
+        // fail as they would if read.
+        {"a node of one entry whose last block lies partly past the end",
+         [] {
+             WrittenArchive a = one_file(patterned(10, 11));
+             a.set_next_block(a.nodes[a.root].blocks, 0,
+                              static_cast<std::uint32_t>(a.bytes.size()) - 100);
+             return SparseArchive::from(a);
+         },
+         R"(Io(Error { kind: UnexpectedEof, message: "failed to fill whole buffer" }))", 0},
+        {"a node of one entry whose next-block word of 0 leaves its rest past the end",
+         [] {
+             WrittenArchive a = one_file(patterned(10, 12));
+             const std::uint32_t node = a.nodes[a.root].offset();
+             const Bytes first_data(a.bytes.begin() + node + 4, a.bytes.begin() + node + 1024);
+             DatHeader header = a.header;
+             header.root_offset = static_cast<std::uint32_t>(a.bytes.size());
+             a.set_header(header);
+             SparseArchive sparse = SparseArchive::from(a);
+             sparse.add(sparse.length, word_then(0, first_data));
+             return sparse;
+         },
+         R"(Io(Error { kind: UnexpectedEof, message: "failed to fill whole buffer" }))", 0},
+        {"a node of one entry in blocks of 64 bytes, a block past its entry leading off the end",
+         [] {
+             WrittenArchive a = one_file(patterned(10, 13), {.block_size = 64});
+             a.set_next_block(a.nodes[a.root].blocks, 10, 0x7FFFFFF0);
+             return SparseArchive::from(a);
+         },
+         R"(Io(Error { kind: UnexpectedEof, message: "failed to fill whole buffer" }))", 0},
+        {"a node of one entry whose last block holds anything, inside the file",
+         [] {
+             WrittenArchive a = one_file(patterned(10, 14));
+             a.set_next_block(a.nodes[a.root].blocks, 0, 320);
+             return SparseArchive::from(a);
+         },
+         "ok", 10, [](const SparseArchive&) { return patterned(10, 14); }},
         {"a root offset past the end of the file",
          [] {
              WrittenArchive a = one_file(patterned(10, 6));

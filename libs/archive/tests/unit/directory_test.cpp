@@ -30,6 +30,7 @@ TEST(DirectoryWalk, ARootOffsetOfZeroIsAnEmptyDirectory) {
     const auto opened = open_written(archive);
     ASSERT_TRUE(opened.has_value()) << failure_of(opened);
     EXPECT_TRUE(opened->files().empty());
+    EXPECT_EQ(opened->directory_shape(), (DirectoryShape{.nodes = 0, .depth = 0}));
 }
 
 // Hand-made trees whose walk must visit exactly the listed nodes.
@@ -54,6 +55,7 @@ TEST(DirectoryWalk, VisitsOnlyTheChildrenAnInnerNodeOwns) {
     const auto opened = open_written(writer.write());
     ASSERT_TRUE(opened.has_value()) << failure_of(opened);
     EXPECT_EQ(ids_of(*opened), (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(opened->directory_shape(), (DirectoryShape{.nodes = 4, .depth = 2}));
 }
 
 TEST(DirectoryWalk, AnEmptyRootWithABranchVisitsExactlyChildZero) {
@@ -74,6 +76,7 @@ TEST(DirectoryWalk, AnEmptyLeafRootIsAnEmptyIndex) {
     const auto opened = open_written(writer.write());
     ASSERT_TRUE(opened.has_value()) << failure_of(opened);
     EXPECT_TRUE(opened->files().empty());
+    EXPECT_EQ(opened->directory_shape(), (DirectoryShape{.nodes = 1, .depth = 1}));
 }
 
 TEST(DirectoryWalk, ANodeHoldsAtMostSixtyOneEntries) {
@@ -123,6 +126,7 @@ TEST(DirectoryWalk, WalksAVeryDeepChainOfNodes) {
     const auto opened = open_written(writer.write());
     ASSERT_TRUE(opened.has_value()) << failure_of(opened);
     EXPECT_EQ(opened->files().size(), depth);
+    EXPECT_EQ(opened->directory_shape(), (DirectoryShape{.nodes = depth, .depth = depth}));
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -64,18 +66,36 @@ TEST(FileIndex, FindsTheLastEntryOfEachIdInWalkOrder) {
     for (const IndexCase& c : cases) {
         SCOPED_TRACE(c.name);
         const FileIndex index(c.in_walk_order);
-        EXPECT_EQ(index.size(), c.size);
-        EXPECT_EQ(static_cast<std::size_t>(std::distance(index.begin(), index.end())), c.size);
-        for (const Lookup& lookup : c.lookups) {
-            const DatFileEntry* found = index.find(lookup.id);
-            if (!lookup.found) {
-                EXPECT_EQ(found, nullptr) << "id " << lookup.id;
-                continue;
+        FileIndex copy;
+        copy = index;
+        for (const FileIndex* built : {&index, static_cast<const FileIndex*>(&copy)}) {
+            EXPECT_EQ(built->size(), c.size);
+            EXPECT_EQ(static_cast<std::size_t>(std::distance(built->begin(), built->end())),
+                      c.size);
+            for (const Lookup& lookup : c.lookups) {
+                const DatFileEntry* found = built->find(lookup.id);
+                if (!lookup.found) {
+                    EXPECT_EQ(found, nullptr) << "id " << lookup.id;
+                    continue;
+                }
+                ASSERT_NE(found, nullptr) << "id " << lookup.id;
+                EXPECT_EQ(*found, *lookup.found);
             }
-            ASSERT_NE(found, nullptr) << "id " << lookup.id;
-            EXPECT_EQ(*found, *lookup.found);
         }
     }
+}
+
+// Entries added a node's run at a time stand in the order added, across chunk boundaries.
+TEST(EntryChunks, AppendedRunsKeepTheirOrderAcrossChunks) {
+    std::vector<DatFileEntry> all;
+    for (std::uint32_t i = 0; i < 3 * EntryChunks::CHUNK_SIZE + 5; ++i) all.push_back(entry(i, i));
+    EntryChunks chunks;
+    for (std::size_t at = 0; at < all.size(); at += 61) {
+        chunks.append(std::span(all).subspan(at, std::min<std::size_t>(61, all.size() - at)));
+    }
+    chunks.append({});
+    ASSERT_EQ(chunks.size(), all.size());
+    EXPECT_TRUE(std::equal(chunks.begin(), chunks.end(), all.begin(), all.end()));
 }
 
 // Every distinct id stays findable, and iteration gives each kept entry once.
