@@ -1,7 +1,7 @@
 #include <marrowvale_dat/dat_database.hpp>
+#include <marrowvale_dat/flat_map.hpp>
 
 #include "block_reader.hpp"
-#include "node_offset_set.hpp"
 
 #include <fmt/format.h>
 
@@ -71,7 +71,8 @@ std::expected<void, DatError> DatDatabase::read_node(std::uint32_t offset) {
     BlockBudget walk_budget(most_chain_blocks() + most_nodes);
     const ReadPath via =
         detail::is_small_block(header_.block_size) ? ReadPath::Mapped : ReadPath::Positional;
-    detail::NodeOffsetSet visited;
+    // The offsets of the nodes read so far.
+    detail::FlatKeyIndex visited;
     // Entries go straight from each node into the index's own storage, which grows in chunks
     // without moving them.
     EntryChunks in_walk_order;
@@ -82,7 +83,7 @@ std::expected<void, DatError> DatDatabase::read_node(std::uint32_t offset) {
         const auto [node_offset, level] = pending.back();
         pending.pop_back();
         if (node_offset == 0) continue;
-        if (!visited.insert(node_offset)) {
+        if (visited.find_or_add(node_offset) != detail::FlatKeyIndex::ABSENT) {
             return std::unexpected(error::Corruption{fmt::format(
                 "directory node at offset {} is reached a second time", node_offset)});
         }

@@ -4,9 +4,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdlib>
-#include <new>
-#include <utility>
 
 namespace marrowvale_dat {
 
@@ -14,12 +11,10 @@ FileIndex::FileIndex(EntryChunks in_walk_order) : entries_(std::move(in_walk_ord
     if (entries_.empty()) return;
     // At most half full, so probes stay short and a free slot always ends a search.
     const std::size_t slot_count = std::bit_ceil(std::max<std::size_t>(16, entries_.size() * 2));
-    slots_.reset(static_cast<std::uint32_t*>(std::calloc(slot_count, sizeof(std::uint32_t))));
-    if (slots_ == nullptr) throw std::bad_alloc();
-    slot_mask_ = slot_count - 1;
+    slots_.assign(slot_count, 0);
     multiplier_ = detail::random_odd_multiplier();
     shift_ = 64 - static_cast<unsigned>(std::countr_zero(slot_count));
-    const std::size_t mask = slot_mask_;
+    const std::size_t mask = slot_count - 1;
 
     // Compacts in place: a new id moves down to the next free position, a repeated id overwrites
     // the entry that came before it. The slots are touched in random order: fetching a few
@@ -43,29 +38,9 @@ FileIndex::FileIndex(EntryChunks in_walk_order) : entries_(std::move(in_walk_ord
     entries_.truncate(kept);
 }
 
-FileIndex::FileIndex(const FileIndex& other)
-    : entries_(other.entries_),
-      slot_mask_(other.slot_mask_),
-      multiplier_(other.multiplier_),
-      shift_(other.shift_) {
-    if (other.slots_ == nullptr) return;
-    const std::size_t slot_count = slot_mask_ + 1;
-    slots_.reset(static_cast<std::uint32_t*>(std::malloc(slot_count * sizeof(std::uint32_t))));
-    if (slots_ == nullptr) throw std::bad_alloc();
-    std::copy_n(other.slots_.get(), slot_count, slots_.get());
-}
-
-FileIndex& FileIndex::operator=(const FileIndex& other) {
-    if (this != &other) {
-        FileIndex copy(other);
-        *this = std::move(copy);
-    }
-    return *this;
-}
-
 const DatFileEntry* FileIndex::find(std::uint32_t id) const {
     if (entries_.empty()) return nullptr;
-    const std::size_t mask = slot_mask_;
+    const std::size_t mask = slots_.size() - 1;
     for (std::size_t at = home_of(id);; at = (at + 1) & mask) {
         const std::uint32_t position = slots_[at];
         if (position == 0) return nullptr;

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -154,11 +153,6 @@ public:
     // Indexes entries in the order the directory walk met them: of two entries with one id, the
     // later one stays, whole.
     explicit FileIndex(EntryChunks in_walk_order);
-    FileIndex(const FileIndex& other);
-    FileIndex& operator=(const FileIndex& other);
-    FileIndex(FileIndex&&) noexcept = default;
-    FileIndex& operator=(FileIndex&&) noexcept = default;
-    ~FileIndex() = default;
 
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
@@ -173,15 +167,11 @@ private:
         return static_cast<std::size_t>((id * multiplier_) >> shift_);
     }
 
-    struct FreeSlots {
-        void operator()(std::uint32_t* slots) const { std::free(slots); }
-    };
-
     EntryChunks entries_;
-    // A free slot holds 0; a used one the entry's position in entries_ plus one. Allocated
-    // zeroed (calloc), so that fresh pages from the system are not written over with zeros.
-    std::unique_ptr<std::uint32_t[], FreeSlots> slots_;
-    std::size_t slot_mask_ = 0;  // the number of slots, a power of two, less one
+    // A free slot holds 0; a used one the entry's position in entries_ plus one. Written with
+    // zeros when made: a page of slots is then faulted in once, for writing, where zeroed pages
+    // from the system would be faulted in twice, first read and then written.
+    std::vector<std::uint32_t> slots_;
     std::uint64_t multiplier_ = 0;  // odd, random
     unsigned shift_ = 0;            // 64 - log2(slots_.size())
 };

@@ -227,7 +227,7 @@ TEST(DamagedArchives, FailClearlyWithoutOutsizedWork) {
          },
          "BinRead(ReadError { cause: Error { kind: UnexpectedEof, message: \"failed to fill whole "
          "buffer\" }, context: [\"While parsing field 'bit_flags' in DatFileEntry (at "
-         "libs/archive/include/marrowvale_dat/file_index.hpp:26)\"] })",
+         "libs/archive/include/marrowvale_dat/file_index.hpp:25)\"] })",
          0},
         {"a full node announcing 62 entries",
          [] {
@@ -243,7 +243,7 @@ TEST(DamagedArchives, FailClearlyWithoutOutsizedWork) {
          },
          "BinRead(ReadError { cause: Error { kind: UnexpectedEof, message: \"failed to fill whole "
          "buffer\" }, context: [\"While parsing field 'bit_flags' in DatFileEntry (at "
-         "libs/archive/include/marrowvale_dat/file_index.hpp:26)\"] })",
+         "libs/archive/include/marrowvale_dat/file_index.hpp:25)\"] })",
          0},
         {"a root branch that leads back to the root",
          [] {
