@@ -173,6 +173,8 @@ def main():
                    "<= 0.5 x" if goal else "-", 0.5 if goal else None)
         slower(f"  node walk over a mapping, {layout}", f"{prefix}node_walk",
                "per-block preadv walk", f"{prefix}node_walk_preadv", "-", None)
+        slower(f"  node walk batched through io_uring, {layout}", f"{prefix}node_walk_uring",
+               "per-block preadv walk", f"{prefix}node_walk_preadv", "-", None)
 
     slower("  node walk over a mapping made once", "open/node_walk_mapped_once", "node walk",
            "open/node_walk", "-", None)
