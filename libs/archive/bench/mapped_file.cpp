@@ -1,5 +1,7 @@
 #include "mapped_file.hpp"
 
+#include <marrowvale_test_support/archive_layout.hpp>
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -18,17 +20,11 @@ namespace marrowvale_bench {
 
 namespace {
 
-constexpr std::uint32_t HEADER_BLOCK_SIZE_AT = 320 + 4;
-constexpr std::uint32_t HEADER_ROOT_OFFSET_AT = 320 + 32;
-constexpr std::uint32_t NODE_SIZE = 1716;
-constexpr std::uint32_t BRANCH_COUNT = 62;
-constexpr std::uint32_t NODE_COUNT_AT = 248;
-
-std::uint32_t load_u32(const std::uint8_t* bytes) {
-    std::uint32_t value;
-    std::memcpy(&value, bytes, sizeof value);
-    return value;
-}
+using marrowvale_test_support::BRANCH_COUNT;
+using marrowvale_test_support::HEADER_BLOCK_SIZE_POSITION;
+using marrowvale_test_support::HEADER_ROOT_OFFSET_POSITION;
+using marrowvale_test_support::NODE_COUNT_OFFSET;
+using marrowvale_test_support::NODE_SIZE;
 
 [[noreturn]] void fail(const std::filesystem::path& path, const char* what) {
     throw std::runtime_error(std::string(what) + " " + path.string() + ": " + std::strerror(errno));
@@ -102,7 +98,7 @@ WalkResult walk_directory(std::uint64_t file_size, std::uint32_t block_size, std
             result.ok = false;
             return result;
         }
-        const std::uint32_t count = load_u32(node.data() + NODE_COUNT_AT);
+        const std::uint32_t count = load_u32(node.data() + NODE_COUNT_OFFSET);
         result.entries += count;
         if (load_u32(node.data()) == 0) continue;  // a leaf
         const std::uint32_t last_child = std::min(count, BRANCH_COUNT - 1);
@@ -125,8 +121,8 @@ bool preadv_exact(int fd, iovec* parts, int count, std::uint64_t offset) {
 
 WalkResult walk_directory_mapped(std::span<const std::uint8_t> file) {
     if (file.size() < 400) return {0, 0, false};
-    return walk_directory(file.size(), load_u32(file.data() + HEADER_BLOCK_SIZE_AT),
-                          load_u32(file.data() + HEADER_ROOT_OFFSET_AT),
+    return walk_directory(file.size(), load_u32(file.data() + HEADER_BLOCK_SIZE_POSITION),
+                          load_u32(file.data() + HEADER_ROOT_OFFSET_POSITION),
                           [&](std::uint32_t block_size, std::uint32_t offset, auto& node) {
                               return gather_chain_mapped(file, block_size, offset, node);
                           });
@@ -159,8 +155,8 @@ WalkResult walk_directory_preadv(const std::filesystem::path& path) {
     };
     const WalkResult result =
         walk_directory(static_cast<std::uint64_t>(status.st_size),
-                       load_u32(header.data() + HEADER_BLOCK_SIZE_AT),
-                       load_u32(header.data() + HEADER_ROOT_OFFSET_AT), gather);
+                       load_u32(header.data() + HEADER_BLOCK_SIZE_POSITION),
+                       load_u32(header.data() + HEADER_ROOT_OFFSET_POSITION), gather);
     ::close(fd);
     return result;
 }

@@ -1,10 +1,18 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <span>
 
 namespace marrowvale_bench {
+
+// A little-endian word of an archive, on the little-endian machines the benchmarks run on.
+inline std::uint32_t load_u32(const std::uint8_t* bytes) {
+    std::uint32_t value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
 
 // A whole file mapped read-only, unmapped and closed when released: the fastest way to get at an
 // archive's bytes, which the library's read paths are timed against. Throws std::runtime_error

@@ -1,5 +1,7 @@
 #include "uring_walk.hpp"
 
+#include <marrowvale_test_support/archive_layout.hpp>
+
 #include <fcntl.h>
 #include <liburing.h>
 #include <sys/stat.h>
@@ -16,19 +18,14 @@ namespace marrowvale_bench {
 
 namespace {
 
-constexpr std::uint32_t HEADER_BLOCK_SIZE_AT = 320 + 4;
-constexpr std::uint32_t HEADER_ROOT_OFFSET_AT = 320 + 32;
-constexpr std::uint32_t NODE_SIZE = 1716;
-constexpr std::uint32_t BRANCH_COUNT = 62;
-constexpr std::uint32_t NODE_COUNT_AT = 248;
+using marrowvale_test_support::BRANCH_COUNT;
+using marrowvale_test_support::HEADER_BLOCK_SIZE_POSITION;
+using marrowvale_test_support::HEADER_ROOT_OFFSET_POSITION;
+using marrowvale_test_support::NODE_COUNT_OFFSET;
+using marrowvale_test_support::NODE_SIZE;
+
 constexpr unsigned BATCH = 64;
 constexpr std::uint32_t MOST_BLOCKS_PER_NODE = 4;  // blocks of at least 576 bytes
-
-std::uint32_t load_u32(const std::uint8_t* bytes) {
-    std::uint32_t value;
-    std::memcpy(&value, bytes, sizeof value);
-    return value;
-}
 
 // A node read ahead: its blocks, each whole (next-block word and data), as far as they came.
 struct ReadAhead {
@@ -83,7 +80,7 @@ public:
                 return result;
             }
             ahead->node = 0;  // free again
-            const std::uint32_t count = load_u32(node.data() + NODE_COUNT_AT);
+            const std::uint32_t count = load_u32(node.data() + NODE_COUNT_OFFSET);
             result.entries += count;
             if (load_u32(node.data()) == 0) continue;  // a leaf
             const std::uint32_t last_child = std::min(count, BRANCH_COUNT - 1);
@@ -194,11 +191,11 @@ WalkResult walk_directory_uring(const std::filesystem::path& path) {
     WalkResult result{0, 0, false};
     if (::fstat(fd, &status) == 0 &&
         ::pread(fd, header.data(), header.size(), 0) == static_cast<ssize_t>(header.size())) {
-        const std::uint32_t block_size = load_u32(header.data() + HEADER_BLOCK_SIZE_AT);
+        const std::uint32_t block_size = load_u32(header.data() + HEADER_BLOCK_SIZE_POSITION);
         if (block_size >= NODE_SIZE / MOST_BLOCKS_PER_NODE + 5) {
             try {
                 UringWalk walk(fd, static_cast<std::uint64_t>(status.st_size), block_size);
-                result = walk.walk(load_u32(header.data() + HEADER_ROOT_OFFSET_AT));
+                result = walk.walk(load_u32(header.data() + HEADER_ROOT_OFFSET_POSITION));
             } catch (...) {
                 ::close(fd);
                 throw;
