@@ -1,5 +1,7 @@
 #include "mapped_file.hpp"
 
+#include "bare_walk.hpp"
+
 #include <marrowvale_test_support/archive_layout.hpp>
 
 #include <fcntl.h>
@@ -20,11 +22,9 @@ namespace marrowvale_bench {
 
 namespace {
 
-using marrowvale_test_support::BRANCH_COUNT;
 using marrowvale_test_support::HEADER_BLOCK_SIZE_POSITION;
+using marrowvale_test_support::HEADER_END;
 using marrowvale_test_support::HEADER_ROOT_OFFSET_POSITION;
-using marrowvale_test_support::NODE_COUNT_OFFSET;
-using marrowvale_test_support::NODE_SIZE;
 
 [[noreturn]] void fail(const std::filesystem::path& path, const char* what) {
     throw std::runtime_error(std::string(what) + " " + path.string() + ": " + std::strerror(errno));
@@ -81,34 +81,6 @@ bool gather_chain_mapped(std::span<const std::uint8_t> file, std::uint32_t block
 
 namespace {
 
-// The walk over any way of gathering a node: Gather(block_size, offset, node) is false when the
-// node's chain leaves the file.
-template <class Gather>
-WalkResult walk_directory(std::uint64_t file_size, std::uint32_t block_size, std::uint32_t root,
-                          Gather gather) {
-    WalkResult result;
-    const std::uint64_t most_nodes = file_size / NODE_SIZE + 1;
-    std::vector<std::uint32_t> pending{root};
-    std::array<std::uint8_t, NODE_SIZE> node;
-    while (!pending.empty()) {
-        const std::uint32_t offset = pending.back();
-        pending.pop_back();
-        if (offset == 0) continue;
-        if (++result.nodes > most_nodes || !gather(block_size, offset, node)) {
-            result.ok = false;
-            return result;
-        }
-        const std::uint32_t count = load_u32(node.data() + NODE_COUNT_OFFSET);
-        result.entries += count;
-        if (load_u32(node.data()) == 0) continue;  // a leaf
-        const std::uint32_t last_child = std::min(count, BRANCH_COUNT - 1);
-        for (std::uint32_t j = last_child + 1; j-- > 0;) {
-            pending.push_back(load_u32(node.data() + 4 * j));
-        }
-    }
-    return result;
-}
-
 // Exactly the bytes asked for at `offset`, or false.
 bool preadv_exact(int fd, iovec* parts, int count, std::uint64_t offset) {
     std::size_t wanted = 0;
@@ -120,45 +92,36 @@ bool preadv_exact(int fd, iovec* parts, int count, std::uint64_t offset) {
 }  // namespace
 
 WalkResult walk_directory_mapped(std::span<const std::uint8_t> file) {
-    if (file.size() < 400) return {0, 0, false};
+    if (file.size() < HEADER_END) return {0, 0, false};
     return walk_directory(file.size(), load_u32(file.data() + HEADER_BLOCK_SIZE_POSITION),
                           load_u32(file.data() + HEADER_ROOT_OFFSET_POSITION),
-                          [&](std::uint32_t block_size, std::uint32_t offset, auto& node) {
+                          [&](std::uint32_t block_size, std::uint32_t offset,
+                              std::span<std::uint8_t> node, const auto&) {
                               return gather_chain_mapped(file, block_size, offset, node);
                           });
 }
 
 WalkResult walk_directory_preadv(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) fail(path, "cannot open");
-    struct stat status {};
-    std::array<std::uint8_t, 400> header;
-    iovec header_part{header.data(), header.size()};
-    if (::fstat(fd, &status) != 0 || !preadv_exact(fd, &header_part, 1, 0)) {
-        ::close(fd);
-        return {0, 0, false};
-    }
-    const auto gather = [fd](std::uint32_t block_size, std::uint32_t offset, auto& node) {
+    return walk_archive_file(path, [](int fd, std::uint64_t file_size, std::uint32_t block_size,
+                                      std::uint32_t root) {
         const std::size_t block_data = block_size - 4;
-        std::size_t written = 0;
-        std::uint32_t block = offset;
-        while (written < node.size()) {
-            std::uint32_t next = 0;
-            const std::size_t take = std::min(node.size() - written, block_data);
-            std::array<iovec, 2> parts{iovec{&next, 4}, iovec{node.data() + written, take}};
-            if (!preadv_exact(fd, parts.data(), 2, block)) return false;
-            written += take;
-            if (written < node.size() && next == 0) return false;
-            block = next;
-        }
-        return true;
-    };
-    const WalkResult result =
-        walk_directory(static_cast<std::uint64_t>(status.st_size),
-                       load_u32(header.data() + HEADER_BLOCK_SIZE_POSITION),
-                       load_u32(header.data() + HEADER_ROOT_OFFSET_POSITION), gather);
-    ::close(fd);
-    return result;
+        const auto gather = [fd, block_data](std::uint32_t, std::uint32_t offset,
+                                             std::span<std::uint8_t> node, const auto&) {
+            std::size_t written = 0;
+            std::uint32_t block = offset;
+            while (written < node.size()) {
+                std::uint32_t next = 0;
+                const std::size_t take = std::min(node.size() - written, block_data);
+                std::array<iovec, 2> parts{iovec{&next, 4}, iovec{node.data() + written, take}};
+                if (!preadv_exact(fd, parts.data(), 2, block)) return false;
+                written += take;
+                if (written < node.size() && next == 0) return false;
+                block = next;
+            }
+            return true;
+        };
+        return walk_directory(file_size, block_size, root, gather);
+    });
 }
 
 }  // namespace marrowvale_bench

@@ -1,10 +1,10 @@
 #include "uring_walk.hpp"
 
+#include "bare_walk.hpp"
+
 #include <marrowvale_test_support/archive_layout.hpp>
 
-#include <fcntl.h>
 #include <liburing.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,10 +18,6 @@ namespace marrowvale_bench {
 
 namespace {
 
-using marrowvale_test_support::BRANCH_COUNT;
-using marrowvale_test_support::HEADER_BLOCK_SIZE_POSITION;
-using marrowvale_test_support::HEADER_ROOT_OFFSET_POSITION;
-using marrowvale_test_support::NODE_COUNT_OFFSET;
 using marrowvale_test_support::NODE_SIZE;
 
 constexpr unsigned BATCH = 64;
@@ -35,10 +31,11 @@ struct ReadAhead {
     std::vector<std::uint8_t> bytes;
 };
 
-class UringWalk {
+// Reads directory nodes ahead through io_uring, 64 at a time, for the bare walk.
+class UringReader {
 public:
-    UringWalk(int fd, std::uint64_t file_size, std::uint32_t block_size)
-        : fd_(fd), file_size_(file_size), block_size_(block_size),
+    UringReader(int fd, std::uint32_t block_size)
+        : fd_(fd), block_size_(block_size),
           blocks_per_node_((NODE_SIZE + block_size - 5) / (block_size - 4)),
           slots_(BATCH) {
         if (io_uring_queue_init(BATCH, &ring_, 0) < 0) {
@@ -48,47 +45,28 @@ public:
             slot.bytes.resize(std::size_t{blocks_per_node_} * block_size);
         }
     }
-    UringWalk(const UringWalk&) = delete;
-    UringWalk& operator=(const UringWalk&) = delete;
-    ~UringWalk() { io_uring_queue_exit(&ring_); }
+    UringReader(const UringReader&) = delete;
+    UringReader& operator=(const UringReader&) = delete;
+    ~UringReader() { io_uring_queue_exit(&ring_); }
 
-    WalkResult walk(std::uint32_t root) {
-        WalkResult result;
-        const std::uint64_t most_nodes = file_size_ / NODE_SIZE + 1;
-        pending_.assign(1, root);
-        std::array<std::uint8_t, NODE_SIZE> node;
-        while (!pending_.empty()) {
-            const std::uint32_t offset = pending_.back();
-            if (offset == 0) {
-                pending_.pop_back();
-                continue;
-            }
-            ReadAhead* ahead = find(offset);
-            if (ahead == nullptr) {
-                read_ahead();
-                ahead = find(offset);
-            }
-            pending_.pop_back();
-            // Every slot may hold a node deeper in the stack: then this one is read as it comes.
-            ReadAhead not_ahead;
-            if (ahead == nullptr) {
-                not_ahead.node = offset;
-                ahead = &not_ahead;
-            }
-            if (++result.nodes > most_nodes || !gather(*ahead, node)) {
-                result.ok = false;
-                return result;
-            }
-            ahead->node = 0;  // free again
-            const std::uint32_t count = load_u32(node.data() + NODE_COUNT_OFFSET);
-            result.entries += count;
-            if (load_u32(node.data()) == 0) continue;  // a leaf
-            const std::uint32_t last_child = std::min(count, BRANCH_COUNT - 1);
-            for (std::uint32_t j = last_child + 1; j-- > 0;) {
-                pending_.push_back(load_u32(node.data() + 4 * j));
-            }
+    // The walk's gatherer: the node at `offset` from its blocks read ahead, reading ahead it and
+    // the nodes next on the stack first when it was not.
+    bool gather_node(std::uint32_t offset, std::span<std::uint8_t> node,
+                     const std::vector<std::uint32_t>& pending) {
+        ReadAhead* ahead = find(offset);
+        if (ahead == nullptr) {
+            read_ahead(offset, pending);
+            ahead = find(offset);
         }
-        return result;
+        // Every slot may hold a node deeper in the stack: then this one is read as it comes.
+        ReadAhead not_ahead;
+        if (ahead == nullptr) {
+            not_ahead.node = offset;
+            ahead = &not_ahead;
+        }
+        const bool gathered = gather(*ahead, node);
+        ahead->node = 0;  // free again
+        return gathered;
     }
 
 private:
@@ -99,20 +77,25 @@ private:
         return nullptr;
     }
 
-    // Reads ahead the nodes next on the stack that are not read ahead yet, as many as there are
-    // free slots: their first blocks in one submission, their second blocks in the next, and on.
-    void read_ahead() {
+    // Reads ahead `offset` and the nodes next on the stack that are not read ahead yet, as many
+    // as there are free slots: their first blocks in one submission, their second blocks in the
+    // next, and on.
+    void read_ahead(std::uint32_t offset, const std::vector<std::uint32_t>& pending) {
         std::vector<ReadAhead*> batch;
         std::vector<std::uint32_t> next_block;
-        for (std::size_t i = pending_.size(); i-- > 0;) {
-            const std::uint32_t offset = pending_[i];
-            if (offset == 0 || find(offset) != nullptr) continue;
+        const auto take_slot = [&](std::uint32_t node) {
+            if (node == 0 || find(node) != nullptr) return true;
             ReadAhead* free_slot = find(0);
-            if (free_slot == nullptr) break;
-            free_slot->node = offset;
+            if (free_slot == nullptr) return false;
+            free_slot->node = node;
             free_slot->blocks_read = 0;
             batch.push_back(free_slot);
-            next_block.push_back(offset);
+            next_block.push_back(node);
+            return true;
+        };
+        take_slot(offset);
+        for (std::size_t i = pending.size(); i-- > 0;) {
+            if (!take_slot(pending[i])) break;
         }
         for (std::uint32_t round = 0; round < blocks_per_node_; ++round) {
             unsigned submitted = 0;
@@ -173,37 +156,25 @@ private:
     }
 
     int fd_;
-    std::uint64_t file_size_;
     std::uint32_t block_size_;
     std::uint32_t blocks_per_node_;
     io_uring ring_{};
     std::vector<ReadAhead> slots_;
-    std::vector<std::uint32_t> pending_;
 };
 
 }  // namespace
 
 WalkResult walk_directory_uring(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw std::runtime_error("cannot open " + path.string());
-    struct stat status {};
-    std::array<std::uint8_t, 400> header;
-    WalkResult result{0, 0, false};
-    if (::fstat(fd, &status) == 0 &&
-        ::pread(fd, header.data(), header.size(), 0) == static_cast<ssize_t>(header.size())) {
-        const std::uint32_t block_size = load_u32(header.data() + HEADER_BLOCK_SIZE_POSITION);
-        if (block_size >= NODE_SIZE / MOST_BLOCKS_PER_NODE + 5) {
-            try {
-                UringWalk walk(fd, static_cast<std::uint64_t>(status.st_size), block_size);
-                result = walk.walk(load_u32(header.data() + HEADER_ROOT_OFFSET_POSITION));
-            } catch (...) {
-                ::close(fd);
-                throw;
-            }
-        }
-    }
-    ::close(fd);
-    return result;
+    return walk_archive_file(path, [](int fd, std::uint64_t file_size, std::uint32_t block_size,
+                                      std::uint32_t root) {
+        if (block_size < NODE_SIZE / MOST_BLOCKS_PER_NODE + 5) return WalkResult{0, 0, false};
+        UringReader reader(fd, block_size);
+        return walk_directory(file_size, block_size, root,
+                              [&](std::uint32_t, std::uint32_t offset,
+                                  std::span<std::uint8_t> node, const auto& pending) {
+                                  return reader.gather_node(offset, node, pending);
+                              });
+    });
 }
 
 }  // namespace marrowvale_bench
