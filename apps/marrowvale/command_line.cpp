@@ -123,6 +123,14 @@ public:
     }
 
 private:
+    // The one file id a subcommand takes, into texts_.id.
+    void add_required_id(CLI::App* command, const std::string& what) {
+        command->add_option("ID", texts_.id, what + ", as 0x09000001 or 150994945")
+            ->type_name("")
+            ->required()
+            ->check(check_file_id, "");
+    }
+
     void add_ls() {
         ls_ = app_.add_subcommand("ls", "One line per file, by ascending id");
         ls_->add_option("--type", texts_.type, "Only files of this type (the id's high byte)")
@@ -135,10 +143,7 @@ private:
 
     void add_cat() {
         cat_ = app_.add_subcommand("cat", "A file's bytes on standard output");
-        cat_->add_option("ID", texts_.id, "The file's id, as 0x09000001 or 150994945")
-            ->type_name("")
-            ->required()
-            ->check(check_file_id, "");
+        add_required_id(cat_, "The file's id");
         cat_->add_flag("--raw", cat_arguments_.raw, "The bytes as stored, not decompressed");
         cat_->add_flag("--force", cat_arguments_.force, "Write binary data to a terminal too");
     }
@@ -166,10 +171,7 @@ private:
     void add_motion_table() {
         motion_table_ = app_.add_subcommand(
             "motion-table", "A motion table as the inspection report, as JSON or as a graph");
-        motion_table_->add_option("ID", texts_.id, "The table's id, as 0x09000001 or 150994945")
-            ->type_name("")
-            ->required()
-            ->check(check_file_id, "");
+        add_required_id(motion_table_, "The table's id");
         motion_table_->add_option("--format", texts_.format, "report (default), json or dot")
             ->option_text("FORMAT")
             ->check(CLI::IsMember({"report", "json", "dot"}), "");
