@@ -148,10 +148,7 @@ std::expected<void, DatError> DatDatabase::gather_chain(std::uint32_t offset,
             // reads on past it.
             const std::uint64_t rest_at =
                 std::uint64_t{static_cast<std::uint32_t>(block + 4)} + take;
-            if (step_over && rest_at <= file_.length() &&
-                out.size() - written <= file_.length() - rest_at) {
-                return {};
-            }
+            if (step_over && within_file(rest_at, out.size() - written)) return {};
             MARROWVALE_TRY(rest, reader.read_exact_at(rest_at, out.subspan(written)));
             return {};
         }
@@ -172,11 +169,15 @@ std::expected<void, DatError> DatDatabase::gather_chain(std::uint32_t offset,
     }
 }
 
+// Whether `size` bytes at `offset` lie inside the file as it was opened.
+bool DatDatabase::within_file(std::uint64_t offset, std::uint64_t size) const {
+    return offset <= file_.length() && size <= file_.length() - offset;
+}
+
 // Whether the `size` bytes of a block at `block` lie inside the file, its data right after its
 // word (a block whose data wraps to the file's start is not).
 bool DatDatabase::inside_file(std::uint32_t block, std::uint64_t size) const {
-    return static_cast<std::uint32_t>(block + 4) > block && block <= file_.length() &&
-           size <= file_.length() - block;
+    return static_cast<std::uint32_t>(block + 4) > block && within_file(block, size);
 }
 
 DatError DatDatabase::budget_exceeded(std::uint32_t offset, std::uint64_t total,

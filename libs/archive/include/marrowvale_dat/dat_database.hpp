@@ -118,6 +118,7 @@ private:
                                                ReadPath via, BlockBudget* budget,
                                                BudgetOf owner, BytesUsed used = nullptr) const;
     DatError budget_exceeded(std::uint32_t offset, std::uint64_t total, BudgetOf owner) const;
+    bool within_file(std::uint64_t offset, std::uint64_t size) const;
     bool inside_file(std::uint32_t block, std::uint64_t size) const;
     std::uint64_t most_chain_blocks() const;
     std::uint64_t most_chain_bytes() const;
