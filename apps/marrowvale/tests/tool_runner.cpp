@@ -7,7 +7,6 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -152,12 +151,7 @@ ToolRun run_tool_with(const SpawnOptions& options, const std::vector<std::string
     } else {
         read_until_closed(parent_reads, result.out, err_pipe[0], result.err);
     }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) throw_errno("waitpid");
-    }
-    if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) result.exit_status = 128 + WTERMSIG(status);
+    result.exit_status = marrowvale_harness::testing::wait_for_exit(pid);
     return result;
 }
 

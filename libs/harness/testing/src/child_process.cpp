@@ -169,13 +169,17 @@ ChildResult run_child(const std::string& path, const std::vector<std::string>& a
 
     ChildResult result;
     read_both(out_pipe, result.out, err_pipe, result.err);
+    result.exit_status = wait_for_exit(pid);
+    return result;
+}
+
+int wait_for_exit(pid_t pid) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) throw_errno("waitpid");
     }
-    if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) result.exit_status = 128 + WTERMSIG(status);
-    return result;
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace marrowvale_harness::testing

@@ -3,6 +3,8 @@
 // Runs a program to its end in an environment of our choosing, with its standard output and
 // standard error captured.
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -34,5 +36,9 @@ struct ChildStreams {
 // Standard input is /dev/null. Throws std::system_error when the program cannot be started.
 ChildResult run_child(const std::string& path, const std::vector<std::string>& arguments,
                       const std::vector<std::string>& environment, ChildStreams streams = {});
+
+// Waits for child `pid` to end: its exit status, or 128 + the signal number that ended it.
+// Throws std::system_error when it cannot be waited for.
+int wait_for_exit(pid_t pid);
 
 }  // namespace marrowvale_harness::testing
