@@ -2,6 +2,8 @@
 
 // Small helpers the cases share.
 
+#include <marrowvale_harness_testing/output_lines.hpp>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,17 +19,7 @@ inline std::string as_text(const std::vector<std::uint8_t>& bytes) {
     return {bytes.begin(), bytes.end()};
 }
 
-// The text's lines, without their newlines.
-inline std::vector<std::string> lines_of(std::string_view text) {
-    std::vector<std::string> lines;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        lines.emplace_back(text.substr(0, end));
-        if (end == std::string_view::npos) break;
-        text.remove_prefix(end + 1);
-    }
-    return lines;
-}
+using marrowvale_harness::testing::lines_of;
 
 inline std::string first_line(std::string_view text) {
     return std::string(text.substr(0, text.find('\n')));

@@ -1,6 +1,7 @@
 // Runs harness_demo as a child process and checks what a user of the harness sees.
 
 #include <marrowvale_harness_testing/child_process.hpp>
+#include <marrowvale_harness_testing/output_lines.hpp>
 
 #include <gtest/gtest.h>
 
@@ -30,12 +31,7 @@ std::string without_line_numbers(const std::string& text) {
     return std::regex_replace(text, location, "harness_demo.cpp:LINE");
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) lines.push_back(line);
-    return lines;
-}
+using marrowvale_harness::testing::lines_of;
 
 // What a concurrent:: case writes to one stream, e.g. "a out 00001" to "a out 10000".
 std::vector<std::string> numbered_lines(char tag, std::string_view stream) {

@@ -1,5 +1,6 @@
 #include "text_checks.hpp"
 
+#include <marrowvale_harness_testing/output_lines.hpp>
 #include <report_comparison.hpp>
 
 #include <fstream>
@@ -9,18 +10,9 @@
 namespace marrowvale_e2e {
 namespace {
 
-std::vector<std::string_view> lines_of(std::string_view text) {
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        lines.push_back(text.substr(0, end));
-        if (end == std::string_view::npos) break;
-        text.remove_prefix(end + 1);
-    }
-    return lines;
-}
+using marrowvale_harness::testing::lines_of;
 
-std::optional<std::size_t> line_index(const std::vector<std::string_view>& lines,
+std::optional<std::size_t> line_index(const std::vector<std::string>& lines,
                                       std::string_view line, std::size_t from = 0) {
     for (std::size_t i = from; i < lines.size(); ++i) {
         if (lines[i] == line) return i;
@@ -37,7 +29,7 @@ std::string joined_lines(const std::vector<std::string>& lines) {
 }
 
 // The line after the failure block's heading, which the harness starts with the case's message.
-std::optional<std::string_view> failure_line(std::string_view text, std::string_view case_name) {
+std::optional<std::string> failure_line(std::string_view text, std::string_view case_name) {
     const auto lines = lines_of(text);
     const auto at = line_index(lines, "---- " + std::string(case_name) + " ----");
     if (!at || *at + 1 >= lines.size()) return std::nullopt;
