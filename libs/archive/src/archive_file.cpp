@@ -41,6 +41,12 @@ std::uint64_t length_of(int fd, const struct stat& status) {
     return 0;
 }
 
+ArchiveFile::Stamp stamp_of(const struct stat& status) {
+    return {static_cast<std::int64_t>(status.st_size),
+            static_cast<std::int64_t>(status.st_mtim.tv_sec),
+            static_cast<std::int64_t>(status.st_mtim.tv_nsec)};
+}
+
 // Offsets past what off_t can address read as the end of the file.
 constexpr std::uint64_t MAX_OFFSET = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
 
@@ -123,12 +129,19 @@ std::expected<ArchiveFile, IoError> ArchiveFile::open(const std::filesystem::pat
             ::mmap(nullptr, static_cast<std::size_t>(length), PROT_READ, MAP_PRIVATE, fd, 0);
         if (address != MAP_FAILED) mapped = static_cast<const std::uint8_t*>(address);
     }
-    return ArchiveFile(std::move(file), length, mapped);
+    return ArchiveFile(std::move(file), length, stamp_of(status), mapped);
+}
+
+std::expected<bool, IoError> ArchiveFile::changed_since_open() const {
+    struct stat status {};
+    if (::fstat(file_.fd(), &status) != 0) return std::unexpected(IoError::from_errno(errno));
+    return !(stamp_of(status) == stamp_);
 }
 
 ArchiveFile::ArchiveFile(ArchiveFile&& other) noexcept
     : file_(std::move(other.file_)),
       length_(std::exchange(other.length_, 0)),
+      stamp_(other.stamp_),
       mapped_(std::exchange(other.mapped_, nullptr)) {}
 
 ArchiveFile& ArchiveFile::operator=(ArchiveFile&& other) noexcept {
@@ -136,6 +149,7 @@ ArchiveFile& ArchiveFile::operator=(ArchiveFile&& other) noexcept {
         if (mapped_ != nullptr) ::munmap(const_cast<std::uint8_t*>(mapped_), length_);
         file_ = std::move(other.file_);
         length_ = std::exchange(other.length_, 0);
+        stamp_ = other.stamp_;
         mapped_ = std::exchange(other.mapped_, nullptr);
     }
     return *this;

@@ -2,6 +2,7 @@
 
 #include "block_count.hpp"
 #include "block_reader.hpp"
+#include "chain_observer.hpp"
 
 #include <marrowvale_common/try.hpp>
 
@@ -51,23 +52,37 @@ struct BlockTally {
 
 }  // namespace
 
+namespace {
+
+ErrorSite chain_site(std::uint32_t offset, std::uint32_t size) {
+    return {.subject = ErrorSite::Subject::Chain, .chain = offset, .size = size};
+}
+
+}  // namespace
+
 std::expected<std::vector<std::uint8_t>, DatError> DatDatabase::read_file_data(
     std::uint32_t offset, std::uint32_t size) const {
-    return read_chain(offset, size, nullptr);
+    return read_chain(offset, size, nullptr, chain_site(offset, size));
 }
 
 std::expected<std::vector<std::uint8_t>, DatError> DatDatabase::read_file_data(
     std::uint32_t offset, std::uint32_t size, BlockBudget& budget) const {
-    return read_chain(offset, size, &budget);
+    return read_chain(offset, size, &budget, chain_site(offset, size));
 }
 
 std::expected<std::vector<std::uint8_t>, DatError> DatDatabase::read_chain(
-    std::uint32_t offset, std::uint32_t size, BlockBudget* budget) const {
+    std::uint32_t offset, std::uint32_t size, BlockBudget* budget, const ErrorSite& who) const {
     if (size == 0) return std::vector<std::uint8_t>{};
     // Refused before allocating: no chain of this archive can supply more than this.
-    if (size > most_chain_bytes()) return std::unexpected(IoError::unexpected_eof());
+    if (size > most_chain_bytes()) {
+        ErrorSite site = who;
+        site.offset = offset;
+        site.archive_length = file_.length();
+        return std::unexpected(DatError(IoError::unexpected_eof(), site));
+    }
     std::vector<std::uint8_t> out(size);
-    MARROWVALE_TRY(gathered, gather_chain(offset, out, file_.read_path(), budget, BudgetOf::Pass));
+    MARROWVALE_TRY(gathered,
+                   gather_chain(offset, out, who, {.via = file_.read_path(), .budget = budget}));
     return out;
 }
 
@@ -99,26 +114,49 @@ std::uint64_t DatDatabase::most_chain_bytes() const {
 // for ever: it fails there, found without remembering every block (Brent's cycle search: one block
 // is kept, replaced after 1, 2, 4, ... steps, and the chain has looped when it comes back to it).
 // A loop through blocks that supply data ends once the data is complete, or at the chain's bound.
-std::expected<void, DatError> DatDatabase::gather_chain(std::uint32_t offset,
-                                                        std::span<std::uint8_t> out, ReadPath via,
-                                                        BlockBudget* budget, BudgetOf owner,
-                                                        BytesUsed used) const {
-    if (out.empty()) return {};
+std::expected<bool, DatError> DatDatabase::gather_chain(std::uint32_t offset,
+                                                        std::span<std::uint8_t> out,
+                                                        const ErrorSite& who,
+                                                        const ChainOptions& how) const {
+    if (out.empty()) return true;
     const std::uint32_t block_data = header_.block_size - 4;
     const std::uint64_t most_blocks = most_chain_blocks();
-    detail::BlockReader reader(file_, via, header_.block_size);
-    ChainAllowance allowance(budget);
+    detail::BlockReader reader(file_, how.via, header_.block_size, how.window);
+    ChainAllowance allowance(how.budget);
     BlockTally visited;
     std::uint32_t kept_block = offset;  // of the cycle search
     std::uint64_t kept_at = 0;
     std::uint64_t next_keep = 1;
     std::size_t written = 0;
     std::uint32_t block = offset;
+    // Every error names what the chain belongs to and the offset of the read that failed. A read
+    // that meets the end of the file where the file, as opened, still had bytes finds it shrunk.
+    const auto fail = [&](DatError::Variant what, std::uint64_t at, std::uint64_t size = 0) {
+        ErrorSite site = who;
+        site.offset = at;
+        site.archive_length = file_.length();
+        const auto* io = std::get_if<error::Io>(&what);
+        site.shrank = io != nullptr && io->error.kind == error::IoErrorKind::UnexpectedEof &&
+                      size > 0 && within_file(at, size);
+        return std::unexpected(DatError(std::move(what), std::move(site)));
+    };
+    // The bytes of a block: its word, and the data it gives unless that wraps past 4 GiB.
+    const auto observe_block = [&](std::size_t take) {
+        if (how.observer == nullptr) return true;
+        const std::uint32_t data_at = block + 4;
+        if (data_at < block) {
+            return how.observer->on_bytes(block, std::uint64_t{block} + 4) &&
+                   (take == 0 || how.observer->on_bytes(data_at, data_at + std::uint64_t{take}));
+        }
+        return how.observer->on_bytes(block, std::uint64_t{data_at} + take);
+    };
     for (;;) {
         if (visited.blocks == most_blocks) {
-            return std::unexpected(error::Corruption{fmt::format(
-                "block chain from offset {} visits more than the {} blocks the archive holds",
-                offset, most_blocks)});
+            return fail(error::Corruption{fmt::format(
+                            "block chain from offset {} visits more than the {} blocks the "
+                            "archive holds",
+                            offset, most_blocks)},
+                        block);
         }
         const std::size_t missing = out.size() - written;
         // What the rest of the chain can use: the blocks its missing bytes fill, or, where blocks
@@ -130,35 +168,43 @@ std::expected<void, DatError> DatDatabase::gather_chain(std::uint32_t offset,
             return std::min(blocks, most_blocks - visited.blocks);
         };
         if (!allowance.take_one(usable)) {
-            return std::unexpected(budget_exceeded(offset, budget->total(), owner));
+            return fail(budget_exceeded(offset, how.budget->total(), how.owner).value(), block);
         }
-        ++visited.blocks;
         const std::size_t take = std::min<std::size_t>(missing, block_data);
+        if (!observe_block(take)) return false;
+        ++visited.blocks;
         // Past the bytes the caller looks at, a block inside the file is only stepped over: the
         // last one is not read at all, any other for its next-block word alone.
-        const bool step_over = used != nullptr && written >= used(out.first(written)) &&
+        const bool step_over = how.used != nullptr && written >= how.used(out.first(written)) &&
                                inside_file(block, 4 + std::uint64_t{take});
-        if (step_over && take == missing) return {};
-        MARROWVALE_TRY(next, reader.read_block(block, out.subspan(written, step_over ? 0 : take)));
+        if (step_over && take == missing) return true;
+        auto next = reader.read_block(block, out.subspan(written, step_over ? 0 : take));
+        if (!next) return fail(error::Io{std::move(next.error())}, block, 4 + std::uint64_t{take});
         written += take;
-        if (written == out.size()) return {};
+        if (written == out.size()) return true;
         if (*next == 0) {
             // The rest lies right after what this block gave: block + 4 wraps as the format
             // computes it, and every position after it is 64-bit, so a chain crossing 4 GiB
             // reads on past it.
             const std::uint64_t rest_at =
                 std::uint64_t{static_cast<std::uint32_t>(block + 4)} + take;
-            if (step_over && within_file(rest_at, out.size() - written)) return {};
-            MARROWVALE_TRY(rest, reader.read_exact_at(rest_at, out.subspan(written)));
-            return {};
+            const std::size_t rest = out.size() - written;
+            if (how.observer != nullptr && !how.observer->on_bytes(rest_at, rest_at + rest)) {
+                return false;
+            }
+            if (step_over && within_file(rest_at, rest)) return true;
+            auto read = reader.read_exact_at(rest_at, out.subspan(written));
+            if (!read) return fail(error::Io{std::move(read.error())}, rest_at, rest);
+            return true;
         }
         block = *next;
         if (block_data == 0) {
             if (block == kept_block) {
-                return std::unexpected(error::Corruption{fmt::format(
-                    "block chain from offset {} reaches the block at offset {} a second time, "
-                    "and its blocks supply no data",
-                    offset, block)});
+                return fail(error::Corruption{fmt::format(
+                                "block chain from offset {} reaches the block at offset {} a "
+                                "second time, and its blocks supply no data",
+                                offset, block)},
+                            block);
             }
             if (visited.blocks - kept_at == next_keep) {
                 kept_block = block;

@@ -18,20 +18,43 @@ inline bool is_small_block(std::uint32_t block_size) {
     return block_size >= 4 && block_size <= SMALL_BLOCK_SIZE;
 }
 
-// Reads the blocks of one chain. On the positional path, small blocks come out of a window of the
-// file read ahead, so that a chain of them laid one after the other costs one system call per
-// window instead of one per block. The window is read ahead only once the chain has gone on
-// straight from one block to the block right after it: a chain whose blocks lie scattered reads
-// each block alone, as it would without a window. What the reads deliver, and how they fail, is
-// the same either way. Lives for one chain, on one thread.
+// Bytes of the file read ahead of what was asked, and where reading last stopped. One chain of
+// small blocks keeps a window of its own; a pass over many files keeps one large window for all
+// of them, so that files laid one after the other are read in a few large reads.
+struct ReadWindow {
+    std::span<std::uint8_t> buffer;
+    std::uint64_t start = 0;
+    std::size_t filled = 0;
+    std::uint64_t last_end = UINT64_MAX;  // where the last read ended
+    std::size_t ahead = 0;                // how far the next straight-on read reads ahead
+
+    bool holds(std::uint64_t offset, std::size_t size) const {
+        return offset >= start && offset - start <= filled && size <= filled - (offset - start);
+    }
+};
+
+// Reads the blocks of chains. On the positional path a window of the file serves reads that run
+// straight on: a read that starts where the last one ended reads ahead, twice as far each time the
+// reads keep running straight on, up to the window's size; a read anywhere else reads only what
+// it needs and starts the doubling again. A chain laid out block after block costs a few reads,
+// one whose blocks lie scattered reads each block alone, and what is read ahead and never used is
+// at most what was used before it. What the reads deliver, and how they fail, is the same either
+// way. Lives for one chain, on one thread; a window given to it outlives it.
 class BlockReader {
 public:
-    BlockReader(const ArchiveFile& file, ReadPath via, std::uint32_t block_size)
+    // Reads ahead through `window` when given, else through a small window of its own for chains
+    // of small blocks.
+    BlockReader(const ArchiveFile& file, ReadPath via, std::uint32_t block_size,
+                ReadWindow* window = nullptr)
         : file_(file),
           via_(via),
           mapping_(file.path_for(via) == ReadPath::Mapped ? file.mapping()
                                                           : std::span<const std::uint8_t>()),
-          reads_ahead_(is_small_block(block_size) && mapping_.empty()) {}
+          window_(window != nullptr ? window : &own_window_) {
+        if (window == nullptr && is_small_block(block_size) && mapping_.empty()) {
+            own_window_.buffer = own_buffer_;
+        }
+    }
 
     // The next-block word at `block`, and data.size() bytes of data from block + 4 (32-bit).
     // A block inside the mapping or the window is copied here, where the loop over a chain of
@@ -44,11 +67,11 @@ public:
             // The data wraps to the start of the file, apart from the word.
         } else if (block <= mapping_.size() && size <= mapping_.size() - block) {
             at = mapping_.data() + block;
-        } else if (in_window(block, size)) {
-            at = window_.data() + (block - window_start_);
+        } else if (window_->holds(block, size)) {
+            at = window_->buffer.data() + (block - window_->start);
         }
         if (at == nullptr) return read_block_elsewhere(block, data);
-        last_block_end_ = std::uint64_t{block} + size;
+        window_->last_end = std::uint64_t{block} + size;
         std::uint32_t next;
         std::memcpy(&next, at, sizeof next);
         if (!data.empty()) std::memcpy(data.data(), at + 4, data.size());
@@ -58,26 +81,24 @@ public:
                                                       std::span<std::uint8_t> out);
 
 private:
-    static constexpr std::size_t WINDOW_SIZE = 4096;
+    static constexpr std::size_t SMALL_WINDOW_SIZE = 4096;
+
+    bool reads_ahead() const { return !window_->buffer.empty(); }
 
     // Blocks that read_block could not copy: read into the window or from the file, or failing
     // there.
     std::expected<std::uint32_t, error::IoError> read_block_elsewhere(std::uint32_t block,
                                                                       std::span<std::uint8_t> data);
-
-    bool in_window(std::uint64_t offset, std::size_t size) const {
-        return offset >= window_start_ && offset - window_start_ <= window_filled_ &&
-               size <= window_filled_ - (offset - window_start_);
-    }
+    // Fills the window from `offset` with at least `least` bytes, more when reads run straight
+    // on. Fails as read_exact_at does when the file ends before `least`.
+    std::expected<void, error::IoError> fill_window(std::uint64_t offset, std::size_t least);
 
     const ArchiveFile& file_;
     ReadPath via_;
     std::span<const std::uint8_t> mapping_;  // when reads go through one
-    bool reads_ahead_;
-    std::uint64_t last_block_end_ = UINT64_MAX;  // where the block read last ends
-    std::uint64_t window_start_ = 0;
-    std::size_t window_filled_ = 0;
-    std::array<std::uint8_t, WINDOW_SIZE> window_;
+    ReadWindow* window_;
+    ReadWindow own_window_;
+    std::array<std::uint8_t, SMALL_WINDOW_SIZE> own_buffer_;
 };
 
 }  // namespace marrowvale_dat::detail

@@ -12,7 +12,13 @@ std::expected<DatDatabase, DatError> DatDatabase::open(const std::filesystem::pa
     auto file = ArchiveFile::open(path, options.read_path);
     if (!file) return std::unexpected(error::PathError{path, std::move(file.error())});
 
-    MARROWVALE_TRY(header, detail::read_header(*file));
+    auto header = detail::read_header(*file);
+    if (!header) {
+        return std::unexpected(
+            DatError(std::move(header.error()), {.subject = ErrorSite::Subject::Header,
+                                                 .offset = DatHeader::HEADER_OFFSET,
+                                                 .archive_length = file->length()}));
+    }
 
     DatDatabase database(std::move(*file), *header);
     MARROWVALE_TRY(walked, database.read_directory());
@@ -38,7 +44,11 @@ std::expected<std::vector<std::uint8_t>, DatError> DatDatabase::fetch(std::uint3
     const DatFileEntry* found = files_.find(id);
     if (found == nullptr) return std::unexpected(error::NotFound{id});
     const DatFileEntry& entry = *found;
-    auto raw = read_chain(entry.offset, entry.size, budget);
+    auto raw = read_chain(entry.offset, entry.size, budget,
+                          {.subject = ErrorSite::Subject::File,
+                           .id = id,
+                           .chain = entry.offset,
+                           .size = entry.size});
     if (!raw || !entry.is_compressed()) return raw;
     return utils::decompress_lrs(*raw);
 }

@@ -2,6 +2,9 @@
 #include <marrowvale_dat/flat_map.hpp>
 
 #include "block_reader.hpp"
+#include "chain_observer.hpp"
+
+#include <marrowvale_common/try.hpp>
 
 #include <fmt/format.h>
 
@@ -45,6 +48,22 @@ std::size_t node_bytes_used(std::span<const std::uint8_t> gathered) {
     return entries_at + std::size_t{entry_count} * DatFileEntry::SIZE;
 }
 
+// The bytes of the nodes, a run of adjacent bytes of one node at a time, for passes that check
+// that no file shares them.
+struct NodeRunRecorder final : detail::ChainObserver {
+    std::vector<NodeRun> runs;
+    std::uint32_t node = 0;  // whose bytes come now
+
+    bool on_bytes(std::uint64_t first, std::uint64_t end) override {
+        if (!runs.empty() && runs.back().node == node && runs.back().end == first) {
+            runs.back().end = end;
+        } else {
+            runs.push_back({first, end, node});
+        }
+        return true;
+    }
+};
+
 }  // namespace
 
 std::expected<void, DatError> DatDatabase::read_directory() {
@@ -79,34 +98,46 @@ std::expected<void, DatError> DatDatabase::read_node(std::uint32_t offset) {
     // Nodes still to read, each with its level: the root is level 1.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> pending{{offset, 1}};
     DirectoryShape shape;
+    NodeRunRecorder node_runs;
     while (!pending.empty()) {
         const auto [node_offset, level] = pending.back();
         pending.pop_back();
         if (node_offset == 0) continue;
+        const ErrorSite site{.subject = ErrorSite::Subject::DirectoryNode,
+                             .chain = node_offset,
+                             .size = NODE_SIZE,
+                             .offset = node_offset,
+                             .archive_length = file_.length()};
         if (visited.find_or_add(node_offset) != detail::FlatKeyIndex::ABSENT) {
-            return std::unexpected(error::Corruption{fmt::format(
-                "directory node at offset {} is reached a second time", node_offset)});
+            return std::unexpected(DatError(
+                error::Corruption{fmt::format(
+                    "directory node at offset {} is reached a second time", node_offset)},
+                site));
         }
         if (visited.size() > most_nodes) {
-            return std::unexpected(error::Corruption{fmt::format(
-                "directory has more than {} nodes, more than an archive of {} bytes can hold",
-                most_nodes, file_.length())});
+            return std::unexpected(DatError(
+                error::Corruption{fmt::format(
+                    "directory has more than {} nodes, more than an archive of {} bytes can hold",
+                    most_nodes, file_.length())},
+                site));
         }
 
         NodeImage node;
         const std::span<std::uint8_t> node_bytes(reinterpret_cast<std::uint8_t*>(&node),
                                                  sizeof node);
-        if (auto read = gather_chain(node_offset, node_bytes, via, &walk_budget, BudgetOf::Walk,
-                                     node_bytes_used);
-            !read) {
-            return read;
-        }
+        node_runs.node = node_offset;
+        MARROWVALE_TRY(gathered, gather_chain(node_offset, node_bytes, site,
+                                              {.via = via,
+                                               .budget = &walk_budget,
+                                               .owner = BudgetOf::Walk,
+                                               .used = node_bytes_used,
+                                               .observer = &node_runs}));
         ++shape.nodes;
         shape.depth = std::max(shape.depth, level);
 
         if (node.entry_count > MAX_ENTRIES) {
-            return std::unexpected(
-                ReadError::end_of_data().with_context(DatFileEntry::bit_flags_site));
+            return std::unexpected(DatError(
+                ReadError::end_of_data().with_context(DatFileEntry::bit_flags_site), site));
         }
         in_walk_order.append(std::span(node.entries.data(), node.entry_count));
 
@@ -118,6 +149,7 @@ std::expected<void, DatError> DatDatabase::read_node(std::uint32_t offset) {
     }
     files_ = FileIndex(std::move(in_walk_order));
     shape_ = shape;
+    node_runs_ = std::move(node_runs.runs);
     return {};
 }
 

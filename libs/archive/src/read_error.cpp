@@ -7,7 +7,8 @@ namespace marrowvale_dat {
 
 ReadError ReadError::with_context(const FieldSite& site) && {
     frames.push_back(ContextFrame{
-        fmt::format("While parsing field '{}' in {}", site.field, site.record), site.location});
+        fmt::format("While parsing field '{}' in {}", site.field, site.record), site.location,
+        site.record, site.field});
     return std::move(*this);
 }
 

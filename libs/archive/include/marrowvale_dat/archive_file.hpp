@@ -42,6 +42,15 @@ private:
 // reaching the end of the file first fails with "failed to fill whole buffer".
 class ArchiveFile {
 public:
+    // The file's size and modification time, as fstat gives them.
+    struct Stamp {
+        std::int64_t size = 0;
+        std::int64_t seconds = 0;
+        std::int64_t nanoseconds = 0;
+
+        friend bool operator==(const Stamp&, const Stamp&) = default;
+    };
+
     // Opens `path` read-only (close-on-exec) without waiting: a FIFO opens at once and then fails
     // on its first read, as a device that cannot be read at an offset does. Asked for a mapping,
     // falls back to positional reads when the file cannot be mapped (an empty file, a directory, a
@@ -64,6 +73,8 @@ public:
     }
     // The file's length when it was opened (0 for what has none, such as a directory).
     std::uint64_t length() const { return length_; }
+    // Whether the file's size or modification time is no longer what it was when it was opened.
+    std::expected<bool, error::IoError> changed_since_open() const;
     // The whole file as mapped; empty when it is read positionally.
     std::span<const std::uint8_t> mapping() const {
         return mapped_ != nullptr ? std::span<const std::uint8_t>(mapped_, length_)
@@ -93,11 +104,12 @@ public:
 private:
     bool maps(ReadPath via) const { return via == ReadPath::Mapped && mapped_ != nullptr; }
 
-    ArchiveFile(FileHandle file, std::uint64_t length, const std::uint8_t* mapped)
-        : file_(std::move(file)), length_(length), mapped_(mapped) {}
+    ArchiveFile(FileHandle file, std::uint64_t length, Stamp stamp, const std::uint8_t* mapped)
+        : file_(std::move(file)), length_(length), stamp_(stamp), mapped_(mapped) {}
 
     FileHandle file_;
     std::uint64_t length_ = 0;
+    Stamp stamp_;
     const std::uint8_t* mapped_ = nullptr;  // the whole file, when mapped
 };
 

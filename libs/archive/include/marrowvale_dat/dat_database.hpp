@@ -4,7 +4,7 @@
 #include <marrowvale_dat/archive_file.hpp>
 #include <marrowvale_dat/block_budget.hpp>
 #include <marrowvale_dat/error.hpp>
-#include <marrowvale_dat/file_index.hpp>
+#include <marrowvale_dat/whole_pass.hpp>  // with file_index.hpp
 
 #include <array>
 #include <cstdint>
@@ -43,6 +43,11 @@ struct DatHeader {
     friend bool operator==(const DatHeader&, const DatHeader&) = default;
 };
 
+namespace detail {
+struct ReadWindow;
+class ChainObserver;
+}  // namespace detail
+
 struct OpenOptions {
     ReadPath read_path = ReadPath::Mapped;
 };
@@ -54,6 +59,16 @@ struct DirectoryShape {
     std::uint32_t depth = 0;
 
     friend bool operator==(const DirectoryShape&, const DirectoryShape&) = default;
+};
+
+// Bytes of the archive a directory node's chain holds: [first, end), a next-block word with the
+// data it gives, or several such lying one after the other.
+struct NodeRun {
+    std::uint64_t first = 0;
+    std::uint64_t end = 0;
+    std::uint32_t node = 0;  // the node's offset
+
+    friend bool operator==(const NodeRun&, const NodeRun&) = default;
 };
 
 // An open archive: its header, the index of every file in its directory, and a read-only handle.
@@ -83,6 +98,21 @@ public:
     std::expected<std::vector<std::uint8_t>, DatError> read_file_data(std::uint32_t offset,
                                                                       std::uint32_t size,
                                                                       BlockBudget& budget) const;
+    // Reads every file of `selected` (entries of this archive, in any order) and hands each to
+    // `visit`, with what became of it, in ascending id order: each byte of the archive is read a
+    // small number of times at most, whatever the entries claim. A file whose bytes overlap
+    // those of a lower id, or of a directory node, is refused before they are read again (a
+    // chain that comes back to its own bytes overlaps itself); a file with the same offset, size
+    // and flags as a lower id is that id's alias, and is not read again either. Chains laid one
+    // after the other are read in large sequential reads. Damage of one file is that file's
+    // outcome. The pass fails as a whole when the archive shrinks under it ("the archive shrank
+    // while it was read": Io, its site saying so) and, at its end, when the archive's size or
+    // modification time is no longer what it was at open (Other). An exception thrown by `visit`
+    // ends the pass and comes out of it.
+    std::expected<PassTotals, DatError> pass(std::span<const DatFileEntry> selected,
+                                             const PassVisitor& visit,
+                                             const PassOptions& options = {}) const;
+
     // Enough to read every indexed file of a sound archive once: the blocks the archive holds and
     // one more per file, for the part-filled last block of its chain.
     BlockBudget whole_pass_budget() const;
@@ -91,6 +121,8 @@ public:
     const FileIndex& files() const { return files_; }
     // As the walk at open found it.
     DirectoryShape directory_shape() const { return shape_; }
+    // The bytes the directory's nodes hold, in the order the walk read them.
+    const std::vector<NodeRun>& node_runs() const { return node_runs_; }
     // How the archive's files are read: through a mapping, or with system calls when it could
     // not be mapped or was opened asking for them.
     ReadPath read_path() const { return file_.read_path(); }
@@ -101,22 +133,36 @@ private:
     // Who shares a budget of blocks, which words the error when it runs out.
     enum class BudgetOf : std::uint8_t { Walk, Pass };
 
+    // How many of a chain's bytes the caller looks at, told from the bytes gathered so far.
+    using BytesUsed = std::size_t (*)(std::span<const std::uint8_t> gathered);
+    // How a chain is gathered. Blocks come from `budget` too when there is one. With `used`, the
+    // bytes past those the caller looks at are not read where they lie inside the file: the
+    // chain fails or succeeds as it would reading them, but the output holds only the bytes
+    // used. A `window` kept across chains reads chains laid one after the other in large reads;
+    // an `observer` is told each run of bytes before it is read, and may stop the chain there.
+    struct ChainOptions {
+        ReadPath via = ReadPath::Positional;
+        BlockBudget* budget = nullptr;
+        BudgetOf owner = BudgetOf::Pass;
+        BytesUsed used = nullptr;
+        detail::ReadWindow* window = nullptr;
+        detail::ChainObserver* observer = nullptr;
+    };
+
     std::expected<void, DatError> read_directory();
     std::expected<void, DatError> read_node(std::uint32_t offset);
     std::expected<std::vector<std::uint8_t>, DatError> fetch(std::uint32_t id,
                                                              BlockBudget* budget) const;
+    // `who` tells errors what the chain belongs to.
     std::expected<std::vector<std::uint8_t>, DatError> read_chain(std::uint32_t offset,
                                                                   std::uint32_t size,
-                                                                  BlockBudget* budget) const;
-    // How many of a chain's bytes the caller looks at, told from the bytes gathered so far.
-    using BytesUsed = std::size_t (*)(std::span<const std::uint8_t> gathered);
-    // Fills `out` from the chain at `offset`: read_file_data without the allocation. Takes its
-    // blocks from `budget` too when there is one. With `used`, the bytes past those the caller
-    // looks at are not read where they lie inside the file: the chain fails or succeeds as it
-    // would reading them, but out holds only the bytes used.
-    std::expected<void, DatError> gather_chain(std::uint32_t offset, std::span<std::uint8_t> out,
-                                               ReadPath via, BlockBudget* budget,
-                                               BudgetOf owner, BytesUsed used = nullptr) const;
+                                                                  BlockBudget* budget,
+                                                                  const ErrorSite& who) const;
+    // Fills `out` from the chain at `offset`: read_file_data without the allocation. False when
+    // the observer stopped it.
+    std::expected<bool, DatError> gather_chain(std::uint32_t offset, std::span<std::uint8_t> out,
+                                               const ErrorSite& who,
+                                               const ChainOptions& how) const;
     DatError budget_exceeded(std::uint32_t offset, std::uint64_t total, BudgetOf owner) const;
     bool within_file(std::uint64_t offset, std::uint64_t size) const;
     bool inside_file(std::uint32_t block, std::uint64_t size) const;
@@ -127,6 +173,7 @@ private:
     DatHeader header_;
     FileIndex files_;
     DirectoryShape shape_;
+    std::vector<NodeRun> node_runs_;
 };
 
 }  // namespace marrowvale_dat

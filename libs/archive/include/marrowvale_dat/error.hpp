@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -25,6 +26,28 @@ struct DecompressionFailed { std::uint32_t value; };
 struct PathError { std::filesystem::path path; IoError source; };
 struct Other { std::string text; };
 
+// What was being read when an error arose, and where: recorded by the code that makes the error,
+// so that its message can name the file and the offset. It is not part of the debug form.
+struct ErrorSite {
+    enum class Subject : std::uint8_t {
+        Unknown,
+        Header,         // the archive's fixed header
+        DirectoryNode,  // `chain` is the node's offset
+        File,           // `id` is the file's; `chain` and `size` its entry's offset and size
+        Chain,          // a chain read by its offset alone: `chain` and `size`
+    };
+    Subject subject = Subject::Unknown;
+    std::uint32_t id = 0;
+    std::uint32_t chain = 0;
+    std::uint32_t size = 0;
+    std::optional<std::uint64_t> offset{};  // where the read that failed began
+    std::uint64_t archive_length = 0;     // as the archive was when opened
+    // The read met the end of the file inside the length it had when opened.
+    bool shrank = false;
+
+    friend bool operator==(const ErrorSite&, const ErrorSite&) = default;
+};
+
 // The archive library's one error type.
 class DatError {
 public:
@@ -42,13 +65,21 @@ public:
                  (!std::is_same_v<std::remove_cvref_t<V>, ReadError>)
     DatError(V&& variant) : value_(std::forward<V>(variant)) {}  // NOLINT(implicit)
 
+    // An error together with where it arose.
+    template <class V>
+    DatError(V&& variant, ErrorSite site) : DatError(std::forward<V>(variant)) {
+        site_ = std::move(site);
+    }
+
     const Variant& value() const { return value_; }
+    const ErrorSite& site() const { return site_; }
 
     template <class V>
     const V* get_if() const { return std::get_if<V>(&value_); }
 
 private:
     Variant value_;
+    ErrorSite site_;
 };
 
 enum class NumberBase : std::uint8_t { Decimal, Hexadecimal };
@@ -56,6 +87,11 @@ enum class NumberBase : std::uint8_t { Decimal, Hexadecimal };
 // NotFound(150994945); PathError { path: "a \"b\"", source: Os { ... } }. Numbers in decimal
 // unless the hexadecimal form is asked for; texts and paths quoted and escaped.
 std::string debug_string(const DatError& error, NumberBase base = NumberBase::Decimal);
+
+// The error in one line of words, ids and offsets in hexadecimal: "the block chain of file
+// 0x01000007 runs past the end of the archive at 0x0BF75000 (1221 bytes)". The variant says what
+// went wrong, the site where.
+std::string message(const DatError& error);
 
 // A text between double quotes, with quotes, backslashes, control characters and bytes that are
 // not UTF-8 escaped: the form of every text and path in the debug forms.
@@ -65,4 +101,5 @@ using marrowvale_common::quote;
 
 namespace marrowvale_dat {
 using error::DatError;
+using error::ErrorSite;
 }

@@ -6,6 +6,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace marrowvale_dat {
@@ -20,6 +21,9 @@ using marrowvale_common::SourcePlace;
 struct ContextFrame {
     std::string message;  // "While parsing field 'root_offset' in DatHeader"
     SourcePlace location;
+    // The names in the message, for messages of other forms.
+    std::string_view record;  // "DatHeader"
+    std::string_view field;   // "root_offset"
 
     friend bool operator==(const ContextFrame&, const ContextFrame&) = default;
 };

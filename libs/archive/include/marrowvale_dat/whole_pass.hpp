@@ -1,0 +1,80 @@
+#pragma once
+
+// A pass over many files of an archive (checking or extracting them all): what it gives for each
+// file, and how it is asked for. DatDatabase::pass runs it.
+
+#include <marrowvale_dat/error.hpp>
+#include <marrowvale_dat/file_index.hpp>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace marrowvale_dat {
+
+// What the pass made of one file.
+enum class PassOutcome : std::uint8_t {
+    Read,     // `bytes` hold the file
+    Alias,    // the same offset, size and flags as the lower id `alias_of`: not read again
+    Refused,  // its bytes overlap those of a lower id or of a directory node: `shared` says where
+    Failed,   // `error` says why
+};
+
+// The first run of bytes a refused file shares with what held them before it: [first, last],
+// inclusive. The holder is the lowest id that holds them (the file itself when its chain comes
+// back to its own bytes), or a directory node.
+struct SharedBytes {
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
+    std::optional<std::uint32_t> id{};  // absent when a directory node holds them
+    std::uint32_t node = 0;             // that node's offset
+
+    friend bool operator==(const SharedBytes&, const SharedBytes&) = default;
+};
+
+// "0x01000007 shares bytes 0x0001F400-0x0002F3FF with 0x01000002"; "... with the directory node
+// at 0x00000400"; "... with itself".
+std::string shared_bytes_message(std::uint32_t id, const SharedBytes& shared);
+
+// One file as the pass hands it over. Everything it points to lives only during the call.
+struct PassFile {
+    const DatFileEntry* entry = nullptr;
+    PassOutcome outcome = PassOutcome::Read;
+    // Read: the file, decompressed when its entry says so, unless the pass is raw.
+    std::span<const std::uint8_t> bytes{};
+    std::uint32_t alias_of = 0;         // Alias
+    SharedBytes shared{};               // Refused
+    const DatError* error = nullptr;    // Failed
+};
+
+struct PassOptions {
+    // The bytes as stored, compressed or not.
+    bool raw = false;
+    // Threads that call the visitor, the calling thread among them; 0 counts as 1. The archive is
+    // read by the calling thread alone, in large sequential reads.
+    unsigned jobs = 1;
+    // Set (by another thread, or a signal handler) to end the pass early.
+    const std::atomic<bool>* stop = nullptr;
+    // The most the pass reads ahead of what it needs, and its one buffer for that.
+    std::size_t window_bytes = std::size_t{4} << 20;
+};
+
+struct PassTotals {
+    std::uint64_t read = 0;
+    std::uint64_t aliases = 0;
+    std::uint64_t refused = 0;
+    std::uint64_t failed = 0;
+    bool stopped = false;  // ended early by `stop`: the files not yet handed over were not read
+
+    friend bool operator==(const PassTotals&, const PassTotals&) = default;
+};
+
+// Called once for each file of the pass, in ascending id order when one job runs it and in no
+// order otherwise, from any of the pass's threads. It must not throw.
+using PassVisitor = std::function<void(const PassFile&)>;
+
+}  // namespace marrowvale_dat

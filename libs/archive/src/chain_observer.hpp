@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+namespace marrowvale_dat::detail {
+
+// Told the bytes of a chain before they are read: each block's next-block word with the data it
+// gives, and a rest after a next-block word of 0. Returning false stops the chain there, unread.
+class ChainObserver {
+public:
+    virtual bool on_bytes(std::uint64_t first, std::uint64_t end) = 0;
+
+protected:
+    ~ChainObserver() = default;
+};
+
+}  // namespace marrowvale_dat::detail
