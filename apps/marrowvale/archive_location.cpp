@@ -1,6 +1,6 @@
 #include <archive_location.hpp>
 
-#include <error_words.hpp>
+#include <display.hpp>
 
 #include <marrowvale_dat/utils.hpp>
 

@@ -1,7 +1,7 @@
 // cat: one file's bytes on standard output, decompressed unless --raw.
 
 #include <commands.hpp>
-#include <error_words.hpp>
+#include <display.hpp>
 #include <file_id.hpp>
 
 #include <fmt/format.h>
@@ -33,9 +33,7 @@ int run_cat(const Context& context, const CatArguments& arguments) {
                      ? database.read_file_data(entry->offset, entry->size)
                      : database.get_file(arguments.id);
     if (!bytes) {
-        context.report_archive(
-            describe_fetch_error(arguments.id, entry, bytes.error(), archive->length),
-            &bytes.error());
+        context.report_archive(fetch_message(arguments.id, bytes.error()), &bytes.error());
         return EXIT_FAILED;
     }
     if (context.console.stdout_is_terminal() && !arguments.force && !looks_like_text(*bytes)) {

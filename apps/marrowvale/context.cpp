@@ -1,6 +1,6 @@
 #include <context.hpp>
 
-#include <error_words.hpp>
+#include <display.hpp>
 
 #include <fmt/format.h>
 
@@ -26,9 +26,13 @@ std::optional<OpenArchive> open_archive(const Context& context) {
     const std::uint64_t length = ::stat(context.archive_path.c_str(), &metadata) == 0
                                      ? static_cast<std::uint64_t>(metadata.st_size)
                                      : 0;
-    auto database = marrowvale_dat::DatDatabase::open(context.archive_path);
+    // Positional reads: an archive that another program cuts short while it is read then fails
+    // with a message, where a mapping would kill the program.
+    auto database = marrowvale_dat::DatDatabase::open(
+        context.archive_path, {.read_path = marrowvale_dat::ReadPath::Positional});
     if (!database) {
-        context.report_archive(describe_open_error(database.error(), length), &database.error());
+        context.report_archive(marrowvale_dat::error::message(database.error()),
+                               &database.error());
         return std::nullopt;
     }
     return OpenArchive{std::move(*database), length};

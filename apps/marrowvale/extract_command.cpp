@@ -1,14 +1,15 @@
-// extract: files written as DIR/TT/XXXXXXXX.bin by worker threads that fetch and write at once.
-// Names come from ids alone. A file that cannot be read is reported and skipped; a destination
-// that cannot take more (a full device, a read-only file system) stops the pass.
+// extract: files written as DIR/TT/XXXXXXXX.bin, read in one pass over the archive and written by
+// its worker threads. Names come from ids alone. A file that cannot be read, or whose bytes
+// overlap another's, is reported and skipped; an alias of a lower id (the same offset, size and
+// flags) becomes a hard link to that id's file once the pass is done; a destination that cannot
+// take more (a full device, a read-only file system) stops the pass. An interrupt stops it too:
+// what was written stays, and the summary says what was not.
 
 #include <commands.hpp>
 #include <entry_selection.hpp>
-#include <error_words.hpp>
+#include <display.hpp>
 #include <file_id.hpp>
 #include <file_writer.hpp>
-#include <parallel.hpp>
-#include <pass_reader.hpp>
 #include <interrupts.hpp>
 #include <progress.hpp>
 
@@ -33,6 +34,8 @@ namespace marrowvale_tool {
 namespace {
 
 using marrowvale_dat::DatFileEntry;
+using marrowvale_dat::PassFile;
+using marrowvale_dat::PassOutcome;
 
 // Errors of the destination as a whole: no later file can fare better.
 bool ends_the_pass(int error) {
@@ -83,12 +86,8 @@ struct Failure {
 
 class Extraction {
 public:
-    Extraction(const Context& context, const marrowvale_dat::DatDatabase& database,
-               std::uint64_t archive_length, const ExtractArguments& arguments)
-        : context_(context),
-          reader_(database),
-          archive_length_(archive_length),
-          arguments_(arguments) {}
+    Extraction(const Context& context, const ExtractArguments& arguments)
+        : context_(context), arguments_(arguments) {}
 
     // False when the destination folder itself cannot be made or opened (reported).
     bool open_destination(std::span<const DatFileEntry> entries) {
@@ -115,13 +114,24 @@ public:
         return true;
     }
 
-    void run(std::span<const DatFileEntry> entries) {
-        InterruptGuard interrupts;
-        stop_ = &interrupts.stop_requested();
-        Progress progress(context_.console, "extract", entries.size());
-        for_each_index(
-            entries.size(), context_.options.jobs,
-            [&](std::size_t index) { extract_one(entries[index], progress); }, *stop_);
+    // The pass over `entries`, then the links of the aliases it found.
+    std::expected<marrowvale_dat::PassTotals, marrowvale_dat::DatError> run(
+        const marrowvale_dat::DatDatabase& database, std::span<const DatFileEntry> entries,
+        std::atomic<bool>& stop) {
+        stop_ = &stop;
+        std::expected<marrowvale_dat::PassTotals, marrowvale_dat::DatError> passed;
+        {
+            Progress progress(context_.console, "extract", entries.size());
+            passed = database.pass(
+                entries,
+                [&](const PassFile& file) {
+                    extract_one(file);
+                    progress.file_done(file.bytes.size());
+                },
+                {.raw = arguments_.raw, .jobs = context_.options.jobs, .stop = &stop});
+        }
+        link_aliases();
+        return passed;
     }
 
     // Failures in id order, then the summary; the exit status.
@@ -133,10 +143,16 @@ public:
         }
         const std::uint64_t written = written_.load();
         const std::uint64_t kept = kept_.load();
-        const std::uint64_t failed = total - written - kept;
-        context_.out.write(fmt::format("{} written, {} kept, {} failed of {} files in {}\n",
-                                       written, kept, failed, total, display_path(arguments_.to)));
-        return failed == 0 ? status : EXIT_FAILED;
+        const std::uint64_t refused = refused_.load();
+        const std::uint64_t failed = failed_.load();
+        const std::uint64_t not_reached = total - written - kept - refused - failed;
+        std::string summary = fmt::format("{} written, {} kept", written, kept);
+        if (refused > 0) summary += fmt::format(", {} refused (shares bytes)", refused);
+        summary += fmt::format(", {} failed", failed);
+        if (not_reached > 0) summary += fmt::format(", {} not reached", not_reached);
+        context_.out.write(fmt::format("{} of {} files in {}\n", summary, total,
+                                       display_path(arguments_.to)));
+        return failed + refused + not_reached == 0 ? status : EXIT_FAILED;
     }
 
 private:
@@ -162,65 +178,103 @@ private:
         return arguments_.to / type_folder_name(type_of(id)) / file_name(id);
     }
 
-    void extract_one(const DatFileEntry& entry, Progress& progress) {
+    void extract_one(const PassFile& file) {
+        const std::uint32_t id = file.entry->id;
         try {
-            write_one(entry, progress);
+            switch (file.outcome) {
+                case PassOutcome::Read:
+                    write_one(id, file.bytes);
+                    break;
+                case PassOutcome::Alias: {
+                    std::lock_guard lock(failures_mutex_);
+                    aliases_.emplace_back(id, file.alias_of);
+                    break;
+                }
+                case PassOutcome::Refused:
+                    refused_.fetch_add(1);
+                    report({id, context_.archive_path,
+                            marrowvale_dat::shared_bytes_message(id, file.shared), std::nullopt});
+                    break;
+                case PassOutcome::Failed:
+                    fail({id, context_.archive_path, fetch_message(id, *file.error),
+                          *file.error});
+                    break;
+            }
         } catch (const std::exception& error) {
-            fail({entry.id, context_.archive_path,
-                  fmt::format("file {}: {}", format_id(entry.id), error.what()), std::nullopt});
+            fail({id, context_.archive_path, fmt::format("file {}: {}", format_id(id), error.what()),
+                  std::nullopt});
         }
     }
 
-    void write_one(const DatFileEntry& entry, Progress& progress) {
-        const TypeFolder& folder = folders_.at(type_of(entry.id));
+    void write_one(std::uint32_t id, std::span<const std::uint8_t> bytes) {
+        const TypeFolder& folder = folders_.at(type_of(id));
         if (!folder.writer) {
-            fail({entry.id, destination_path(entry.id).parent_path(),
+            fail({id, destination_path(id).parent_path(),
                   "cannot make or open the folder: " + system_message(folder.error), std::nullopt});
             return;
         }
-        const std::string name = file_name(entry.id);
+        const std::string name = file_name(id);
         if (folder.existed && !arguments_.force) {
             struct stat metadata {};
             if (::fstatat(folder.folder.fd(), name.c_str(), &metadata, AT_SYMLINK_NOFOLLOW) == 0) {
                 kept_.fetch_add(1);
-                progress.file_done(0);
                 return;
             }
         }
-        auto bytes = reader_.read_file(entry, arguments_.raw);
-        if (!bytes) {
-            fail({entry.id, context_.archive_path,
-                  describe_fetch_error(entry.id, &entry, bytes.error(), archive_length_),
-                  std::move(bytes.error())});
-            return;
-        }
-        const WriteResult result = folder.writer->write(name, *bytes);
+        const WriteResult result = folder.writer->write(name, bytes);
         if (result.outcome == WriteOutcome::Failed) {
             if (ends_the_pass(result.error)) stop_->store(true);
-            fail(
-                {entry.id, destination_path(entry.id), system_message(result.error), std::nullopt});
+            fail({id, destination_path(id), system_message(result.error), std::nullopt});
             return;
         }
         (result.outcome == WriteOutcome::Written ? written_ : kept_).fetch_add(1);
-        progress.file_done(bytes->size());
+    }
+
+    // Each alias becomes a hard link to its lower id's file, as archivers store hard links; one
+    // whose lower id was not written (a failed write, an interrupted pass) is not reached.
+    void link_aliases() {
+        for (const auto& [alias, original] : aliases_) {
+            const TypeFolder& from = folders_.at(type_of(original));
+            const TypeFolder& to = folders_.at(type_of(alias));
+            if (!from.writer || !to.writer) {
+                fail({alias, destination_path(alias).parent_path(),
+                      "cannot make or open the folder: " +
+                          system_message(from.writer ? to.error : from.error),
+                      std::nullopt});
+                continue;
+            }
+            const WriteResult result =
+                to.writer->link(from.folder.fd(), file_name(original), file_name(alias));
+            if (result.outcome == WriteOutcome::Failed) {
+                if (result.error == ENOENT) continue;  // its original was never written
+                fail({alias, destination_path(alias), system_message(result.error), std::nullopt});
+                continue;
+            }
+            (result.outcome == WriteOutcome::Written ? written_ : kept_).fetch_add(1);
+        }
     }
 
     void fail(Failure failure) {
+        failed_.fetch_add(1);
+        report(std::move(failure));
+    }
+    void report(Failure failure) {
         std::lock_guard lock(failures_mutex_);
         failures_.push_back(std::move(failure));
     }
 
     const Context& context_;
-    PassReader reader_;
-    std::uint64_t archive_length_;
     const ExtractArguments& arguments_;
     std::atomic<bool>* stop_ = nullptr;
     OpenFolder destination_;
     std::map<std::uint8_t, TypeFolder> folders_;
     std::atomic<std::uint64_t> written_{0};
     std::atomic<std::uint64_t> kept_{0};
+    std::atomic<std::uint64_t> refused_{0};
+    std::atomic<std::uint64_t> failed_{0};
     std::mutex failures_mutex_;
     std::vector<Failure> failures_;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> aliases_;  // (alias, original)
 };
 
 }  // namespace
@@ -232,10 +286,16 @@ int run_extract(const Context& context, const ExtractArguments& arguments) {
     const std::vector<DatFileEntry> entries =
         select_entries(context, arguments, archive->database.files(), status);
 
-    Extraction extraction(context, archive->database, archive->length, arguments);
+    Extraction extraction(context, arguments);
     if (!extraction.open_destination(entries)) return EXIT_FAILED;
-    extraction.run(entries);
-    return extraction.finish(entries.size(), status);
+    InterruptGuard interrupts;
+    const auto passed = extraction.run(archive->database, entries, interrupts.stop_requested());
+    status = extraction.finish(entries.size(), status);
+    if (!passed) {
+        context.report_archive(marrowvale_dat::error::message(passed.error()), &passed.error());
+        status = EXIT_FAILED;
+    }
+    return interrupts.exit_status(status);
 }
 
 }  // namespace marrowvale_tool

@@ -74,6 +74,20 @@ WriteResult FolderWriter::write_unnamed(int fd, const std::string& name,
     return {};
 }
 
+WriteResult FolderWriter::link(int original_folder, const std::string& original,
+                               const std::string& name) const {
+    if (::linkat(original_folder, original.c_str(), folder_, name.c_str(), 0) == 0) return {};
+    if (errno != EEXIST) return {WriteOutcome::Failed, errno};
+    if (!replace_) return {WriteOutcome::Kept, 0};
+    // A link cannot replace: link under a temporary name, then rename over the old file.
+    const std::string temporary = temporary_name(name);
+    ::unlinkat(folder_, temporary.c_str(), 0);
+    if (::linkat(original_folder, original.c_str(), folder_, temporary.c_str(), 0) != 0) {
+        return {WriteOutcome::Failed, errno};
+    }
+    return move_into_place(temporary, name);
+}
+
 int FolderWriter::link_unnamed(int fd, const std::string& name) const {
     if (!link_through_proc_.load(std::memory_order_relaxed)) {
         if (::linkat(fd, "", folder_, name.c_str(), AT_EMPTY_PATH) == 0) return 0;

@@ -39,6 +39,10 @@ public:
     FolderWriter(int folder, bool replace, TemporaryFiles temporary = TemporaryFiles::Unnamed);
 
     WriteResult write(const std::string& name, std::span<const std::uint8_t> bytes) const;
+    // Makes `name` a hard link to the file `original` of the folder `original_folder`, kept or
+    // replaced as write() would; Failed with ENOENT when `original` does not exist.
+    WriteResult link(int original_folder, const std::string& original,
+                     const std::string& name) const;
 
 private:
     WriteResult write_unnamed(int fd, const std::string& name,

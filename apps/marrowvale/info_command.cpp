@@ -1,7 +1,7 @@
 // info: what the archive is, from its header and its index, without reading any file.
 
 #include <commands.hpp>
-#include <error_words.hpp>
+#include <display.hpp>
 #include <file_id.hpp>
 
 #include <fmt/format.h>

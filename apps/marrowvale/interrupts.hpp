@@ -7,8 +7,9 @@
 namespace marrowvale_tool {
 
 // While a pass runs, an interrupt (SIGINT, SIGTERM, SIGHUP) asks the pass to stop instead of
-// killing the program at once: files being written finish or vanish, and the progress line is
-// erased. Once the guard is released the program ends as the signal would have ended it.
+// killing the program at once: files being written finish or vanish, the progress line is
+// erased, and the program says what it did before it ends with the status a shell gives a
+// program the signal ended (exit_status).
 class InterruptGuard {
 public:
     InterruptGuard();
@@ -18,6 +19,10 @@ public:
 
     // Set by an interrupt; the pass may set it too, to stop for reasons of its own.
     std::atomic<bool>& stop_requested();
+    // The interrupt that stopped the pass, or 0.
+    int caught_signal() const;
+    // 128 plus the signal when one was caught (130 for Ctrl-C), else `status`.
+    int exit_status(int status) const;
 
 private:
     static constexpr std::array<int, 3> SIGNALS = {SIGINT, SIGTERM, SIGHUP};

@@ -3,7 +3,7 @@
 
 #include <commands.hpp>
 #include <entry_selection.hpp>
-#include <error_words.hpp>
+#include <display.hpp>
 #include <pass_reader.hpp>
 
 #include <marrowvale_common/try.hpp>
@@ -90,9 +90,7 @@ int run_ls(const Context& context, const LsArguments& arguments) {
                 long_size.emplace(*size);
             } else {
                 long_size.emplace();
-                context.report_archive(
-                    describe_fetch_error(entry.id, &entry, size.error(), archive->length),
-                    &size.error());
+                context.report_archive(fetch_message(entry.id, size.error()), &size.error());
                 status = EXIT_FAILED;
             }
         }

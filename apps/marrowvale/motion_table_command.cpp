@@ -1,7 +1,7 @@
 // motion-table: one table as the inspection report, as JSON or as a Graphviz graph.
 
 #include <commands.hpp>
-#include <error_words.hpp>
+#include <display.hpp>
 #include <formats/motion_table_dot.hpp>
 #include <formats/motion_table_json.hpp>
 #include <stdout_sink.hpp>
@@ -27,18 +27,16 @@ int run_motion_table(const Context& context, const MotionTableArguments& argumen
 
     auto bytes = database.get_file(arguments.id);
     if (!bytes) {
-        context.report_archive(
-            describe_fetch_error(arguments.id, database.files().find(arguments.id), bytes.error(),
-                                 archive->length),
-            &bytes.error());
+        context.report_archive(fetch_message(arguments.id, bytes.error()), &bytes.error());
         return EXIT_FAILED;
     }
     marrowvale_dat::ByteCursor cursor(std::move(*bytes));
     const auto table = MotionTable::read(cursor);
     if (!table) {
         const marrowvale_dat::DatError error(table.error());
-        context.report_archive(describe_table_error(arguments.id, table.error(),
-                                                    cursor.bytes().size(), cursor.position()),
+        context.report_archive(marrowvale_dat::file_type::motion_table::failure_message(
+                                   arguments.id, table.error(), cursor.bytes().size(),
+                                   cursor.position()),
                                &error);
         return EXIT_FAILED;
     }

@@ -2,7 +2,7 @@
 
 #include <archive_location.hpp>
 #include <commands.hpp>
-#include <error_words.hpp>
+#include <display.hpp>
 
 #include <fmt/format.h>
 

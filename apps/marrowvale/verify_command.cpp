@@ -1,18 +1,16 @@
-// verify: every file's chain read, every compressed file decompressed, every file of type 0x09
-// parsed as a motion table, by worker threads. One line per damaged file, then a summary.
-// Decompression cannot fail: a stream that ends before its declared length is sound.
+// verify: every file read in one pass over the archive, every compressed file decompressed, every
+// file of type 0x09 parsed as a motion table. One line per damaged file and per warning, by
+// ascending id, then a summary. Decompression cannot fail: a stream that ends before its declared
+// length is sound. Warnings (aliases) alone leave the status 0.
 
 #include <commands.hpp>
+#include <display.hpp>
 #include <entry_selection.hpp>
-#include <error_words.hpp>
 #include <file_id.hpp>
-#include <parallel.hpp>
-#include <pass_reader.hpp>
 #include <interrupts.hpp>
 #include <progress.hpp>
 
 #include <marrowvale_dat/file_type/motion_table.hpp>
-#include <marrowvale_dat/utils.hpp>
 
 #include <fmt/format.h>
 
@@ -25,70 +23,95 @@ namespace marrowvale_tool {
 namespace {
 
 using marrowvale_dat::DatFileEntry;
+using marrowvale_dat::PassFile;
+using marrowvale_dat::PassOutcome;
 
 constexpr std::uint8_t MOTION_TABLE_TYPE = 0x09;
 
-struct Damage {
+struct Finding {
     std::uint32_t id;
+    bool damage;  // else a warning
     std::string message;
 };
 
+// What the pass found, from any of its threads.
 class Verification {
 public:
-    Verification(const marrowvale_dat::DatDatabase& database, std::uint64_t archive_length)
-        : reader_(database), archive_length_(archive_length) {}
-
-    void check(const DatFileEntry& entry, Progress& progress) {
-        try {
-            check_file(entry);
-        } catch (const std::exception& error) {
-            damaged({entry.id, fmt::format("file {}: {}", format_id(entry.id), error.what())});
+    void check(const PassFile& file) {
+        const std::uint32_t id = file.entry->id;
+        switch (file.outcome) {
+            case PassOutcome::Read:
+                checked_.fetch_add(1, std::memory_order_relaxed);
+                check_content(*file.entry, file.bytes);
+                break;
+            case PassOutcome::Alias:
+                checked_.fetch_add(1, std::memory_order_relaxed);
+                found({id, false,
+                       fmt::format("warning: {} is an alias of {}: the same offset, size and flags",
+                                   format_id(id), format_id(file.alias_of))});
+                break;
+            case PassOutcome::Refused:
+                checked_.fetch_add(1, std::memory_order_relaxed);
+                found({id, true, marrowvale_dat::shared_bytes_message(id, file.shared)});
+                break;
+            case PassOutcome::Failed:
+                checked_.fetch_add(1, std::memory_order_relaxed);
+                found({id, true, fetch_message(id, *file.error)});
+                break;
         }
-        progress.file_done(entry.size);
     }
 
-    // The damaged files in id order.
-    std::vector<Damage> damage() {
-        std::ranges::sort(damage_, {}, &Damage::id);
-        return std::move(damage_);
+    void found(Finding finding) {
+        std::lock_guard lock(mutex_);
+        findings_.push_back(std::move(finding));
     }
-    std::uint64_t decompressed() const { return decompressed_.load(); }
-    std::uint64_t tables() const { return tables_.load(); }
+
+    // The findings in id order, then the summary line.
+    std::string text(std::size_t total, bool stopped) {
+        std::ranges::stable_sort(findings_, {}, &Finding::id);
+        std::string out;
+        std::size_t damaged = 0;
+        for (const Finding& finding : findings_) {
+            out += finding.message;
+            out += '\n';
+            if (finding.damage) ++damaged;
+        }
+        const std::size_t warnings = findings_.size() - damaged;
+        const std::uint64_t checked = checked_.load();
+        out += stopped ? fmt::format("{} of {} files checked", checked, total)
+                       : fmt::format("{} files checked", checked);
+        out += fmt::format(" ({} decompressed, {} motion tables parsed): ", decompressed_.load(),
+                           tables_.load());
+        out += damaged == 0 ? std::string(stopped ? "none damaged" : "all sound")
+                            : fmt::format("{} damaged", damaged);
+        if (warnings > 0) out += fmt::format(", {} warning{}", warnings, warnings == 1 ? "" : "s");
+        out += stopped ? ", stopped before the end\n" : "\n";
+        return out;
+    }
+
+    bool damage_found() const {
+        return std::ranges::any_of(findings_, &Finding::damage);
+    }
 
 private:
-    void check_file(const DatFileEntry& entry) {
-        auto stored = reader_.read_chain(entry.offset, entry.size);
-        if (!stored) {
-            damaged({entry.id,
-                     describe_fetch_error(entry.id, &entry, stored.error(), archive_length_)});
-            return;
-        }
-        std::vector<std::uint8_t> bytes = std::move(*stored);
-        if (entry.is_compressed()) {
-            bytes = marrowvale_dat::utils::decompress_lrs(bytes);
-            decompressed_.fetch_add(1, std::memory_order_relaxed);
-        }
+    void check_content(const DatFileEntry& entry, std::span<const std::uint8_t> bytes) {
+        if (entry.is_compressed()) decompressed_.fetch_add(1, std::memory_order_relaxed);
         if (type_of(entry.id) != MOTION_TABLE_TYPE) return;
-        marrowvale_dat::ByteCursor cursor(std::move(bytes));
+        marrowvale_dat::ByteCursor cursor(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
         auto table = marrowvale_dat::file_type::motion_table::MotionTable::read(cursor);
         tables_.fetch_add(1, std::memory_order_relaxed);
         if (!table) {
-            damaged({entry.id, describe_table_error(entry.id, table.error(), cursor.bytes().size(),
-                                                    cursor.position())});
+            found({entry.id, true,
+                   marrowvale_dat::file_type::motion_table::failure_message(
+                       entry.id, table.error(), cursor.bytes().size(), cursor.position())});
         }
     }
 
-    void damaged(Damage damage) {
-        std::lock_guard lock(mutex_);
-        damage_.push_back(std::move(damage));
-    }
-
-    PassReader reader_;
-    std::uint64_t archive_length_;
+    std::atomic<std::uint64_t> checked_{0};
     std::atomic<std::uint64_t> decompressed_{0};
     std::atomic<std::uint64_t> tables_{0};
     std::mutex mutex_;
-    std::vector<Damage> damage_;
+    std::vector<Finding> findings_;
 };
 
 }  // namespace
@@ -96,29 +119,29 @@ private:
 int run_verify(const Context& context, const VerifyArguments&) {
     auto archive = open_archive(context);
     if (!archive) return EXIT_FAILED;
-    const std::vector<DatFileEntry> entries = entries_by_id(archive->database.files());
+    const marrowvale_dat::DatDatabase& database = archive->database;
+    const std::vector<DatFileEntry> entries = entries_by_id(database.files());
 
-    Verification verification(archive->database, archive->length);
+    Verification verification;
+    InterruptGuard interrupts;
+    std::expected<marrowvale_dat::PassTotals, marrowvale_dat::DatError> passed;
     {
-        InterruptGuard interrupts;
         Progress progress(context.console, "verify", entries.size());
-        for_each_index(
-            entries.size(), context.options.jobs,
-            [&](std::size_t index) { verification.check(entries[index], progress); },
-            interrupts.stop_requested());
+        passed = database.pass(
+            entries,
+            [&](const PassFile& file) {
+                verification.check(file);
+                progress.file_done(file.entry->size);
+            },
+            {.jobs = context.options.jobs, .stop = &interrupts.stop_requested()});
     }
-    const std::vector<Damage> damage = verification.damage();
-    std::string out;
-    for (const Damage& file : damage) {
-        out += file.message;
-        out += '\n';
+    const bool stopped = passed ? passed->stopped : passed.error().site().shrank;
+    context.out.write(verification.text(entries.size(), stopped));
+    if (!passed) {
+        context.report_archive(marrowvale_dat::error::message(passed.error()), &passed.error());
+        return EXIT_FAILED;
     }
-    out +=
-        fmt::format("{} files checked ({} decompressed, {} motion tables parsed): ", entries.size(),
-                    verification.decompressed(), verification.tables());
-    out += damage.empty() ? "all sound\n" : fmt::format("{} damaged\n", damage.size());
-    context.out.write(out);
-    return damage.empty() ? EXIT_OK : EXIT_FAILED;
+    return interrupts.exit_status(verification.damage_found() ? EXIT_FAILED : EXIT_OK);
 }
 
 }  // namespace marrowvale_tool

@@ -131,7 +131,8 @@ const OpenCase OPEN_CASES[] = {
     {"root_node_past_the_end", root_past_the_end,
      "", "Io(Error { kind: UnexpectedEof, message: \"failed to fill whole buffer\" })"},
     {"node_of_62_entries", node_of_62_entries,
-     "damaged directory: a directory node lists more entries than the 61 a node holds",
+     "damaged directory: the directory node at 0x00006800 lists more entries than the 61 a node "
+     "holds",
      "BinRead(ReadError { cause: Error { kind: UnexpectedEof, message: \"failed to fill whole "
      "buffer\" }, context: [\"While parsing field 'bit_flags' in DatFileEntry (at "},
 };
@@ -142,8 +143,9 @@ TEST_P(OpenFailure, IsOneLineInWordsAndTheDebugFormWithDebug) {
     const ToolArchive archive = archive_of_bytes(GetParam().bytes());
     std::string message = GetParam().message;
     if (message.empty()) {
-        message = "damaged directory: the block chain of a directory node runs past the end of "
-                  "the archive (" + std::to_string(archive.length()) + " bytes)";
+        message = "damaged directory: the block chain of the directory node at 0x7FFFF000 runs "
+                  "past the end of the archive at 0x7FFFF000 (" +
+                  std::to_string(archive.length()) + " bytes)";
     }
     const ToolRun run = run_tool({"info", "-a", archive.path()});
     EXPECT_EQ(run.exit_status, 1);

@@ -70,10 +70,9 @@ TEST(Cat, AChainPastTheEndNamesTheFileAndTheOffset) {
         EXPECT_EQ(run.exit_status, 1);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, "marrowvale: " + archive.path() +
-                               ": file 0x02000001: its block chain from offset 0x7FFFFF00 runs "
-                               "past the end of the archive (" +
-                               std::to_string(archive.length()) +
-                               " bytes) before giving the file's 12 bytes\n");
+                               ": the block chain of file 0x02000001 runs past the end of the "
+                               "archive at 0x7FFFFF00 (" +
+                               std::to_string(archive.length()) + " bytes)\n");
     }
 }
 

@@ -147,9 +147,9 @@ TEST(Extract, ADamagedFileIsReportedAndSkipped) {
     const ToolRun run = run_tool({"extract", "--to", folder.path().string(), "-a", archive.path()});
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.err, "marrowvale: " + archive.path() +
-                           ": file 0x02000001: its block chain from offset 0x7FFFFF00 runs past "
-                           "the end of the archive (" + std::to_string(archive.length()) +
-                           " bytes) before giving the file's 12 bytes\n");
+                           ": the block chain of file 0x02000001 runs past the end of the "
+                           "archive at 0x7FFFFF00 (" + std::to_string(archive.length()) +
+                           " bytes)\n");
     EXPECT_EQ(run.out, summary(9, 0, 1, 10, folder.path()));
     std::vector<std::uint32_t> sound = archive.ids();
     std::erase(sound, LOST_CHAIN_ID);

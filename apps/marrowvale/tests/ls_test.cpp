@@ -128,9 +128,8 @@ TEST(Ls, ADeclaredLengthThatCannotBeReadIsReported) {
     const ToolArchive archive = damaged_archive();
     const std::string message =
         "marrowvale: " + archive.path() +
-        ": file 0x02000001: its block chain from offset 0x7FFFFF00 runs past the end of the "
-        "archive (" +
-        std::to_string(archive.length()) + " bytes) before giving the file's 12 bytes\n";
+        ": the block chain of file 0x02000001 runs past the end of the archive at 0x7FFFFF00 (" +
+        std::to_string(archive.length()) + " bytes)\n";
 
     // Without --long nothing is read.
     EXPECT_EQ(run_tool({"ls", "-a", archive.path()}).exit_status, 0);

@@ -97,7 +97,8 @@ TEST(OutputFailure, AFailedCommandStillSaysSo) {
     EXPECT_EQ(run.exit_status, 1);
     const std::vector<std::string> lines = lines_of(run.err);
     ASSERT_EQ(lines.size(), 2u) << run.err;
-    EXPECT_TRUE(lines[0].starts_with("marrowvale: " + archive.path() + ": file 0x02000001: "));
+    EXPECT_TRUE(lines[0].starts_with("marrowvale: " + archive.path() +
+                                     ": the block chain of file 0x02000001 "));
     EXPECT_EQ(lines[1], "marrowvale: standard output: No space left on device");
 }
 

@@ -32,7 +32,8 @@ TEST(Terminal, ExtractErasesProgressBeforeItsErrorsAndSummary) {
     EXPECT_NE(run.out.find("extract: 0/10 files"), std::string::npos) << run.out;
     const std::vector<std::string> screen = lines_of(rendered_screen(run.out));
     ASSERT_EQ(screen.size(), 2u) << run.out;
-    EXPECT_TRUE(screen[0].starts_with("marrowvale: " + archive.path() + ": file 0x02000001: "));
+    EXPECT_TRUE(screen[0].starts_with("marrowvale: " + archive.path() +
+                                      ": the block chain of file 0x02000001 "));
     EXPECT_EQ(screen[1], "9 written, 0 kept, 1 failed of 10 files in " + folder.path().string());
 }
 

@@ -28,9 +28,8 @@ TEST(Verify, ADamagedArchiveGivesALinePerDamagedFile) {
         EXPECT_EQ(run.exit_status, 1);
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(run.out,
-                  "file 0x02000001: its block chain from offset 0x7FFFFF00 runs past the end of "
-                  "the archive (" + std::to_string(archive.length()) +
-                  " bytes) before giving the file's 12 bytes\n"
+                  "the block chain of file 0x02000001 runs past the end of the archive at "
+                  "0x7FFFFF00 (" + std::to_string(archive.length()) + " bytes)\n"
                   "motion table 0x09000003 is cut short: a value at offset 0x8 runs past the end "
                   "of its 10 bytes\n"
                   "motion table 0x09000004 is cut short: a value at offset 0x2C runs past the "

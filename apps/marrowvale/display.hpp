@@ -1,0 +1,25 @@
+#pragma once
+
+// How the program shows what comes from outside it, and the words it uses for errors that the
+// archive library does not word itself.
+
+#include <marrowvale_dat/error.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace marrowvale_tool {
+
+// A path as one line shows it: control characters escaped as \xNN, so that no path can break
+// the line or drive the terminal.
+std::string display_path(const std::filesystem::path& path);
+
+// The operating system's message for `code`.
+std::string system_message(int code);
+
+// Why file `id` could not be read: the library's words, which name the file whenever the error
+// knows it; a chain read by its offset alone is named here.
+std::string fetch_message(std::uint32_t id, const marrowvale_dat::DatError& error);
+
+}  // namespace marrowvale_tool
