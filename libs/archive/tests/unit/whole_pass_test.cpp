@@ -1,0 +1,329 @@
+// The pass over many files: what it gives for each file is what a fetch of that file alone gives,
+// on every layout and through windows of every size; files that share bytes are aliases or
+// refused, naming what they share; an archive that shrinks or changes under the pass fails it.
+
+#include "archive_fixture.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <functional>
+#include <map>
+#include <mutex>
+
+namespace marrowvale_dat::testing {
+namespace {
+
+using namespace marrowvale_test_support;
+
+struct Seen {
+    PassOutcome outcome;
+    Bytes bytes;
+    std::uint32_t alias_of = 0;
+    SharedBytes shared{};
+    std::string error;
+};
+
+struct PassRun {
+    std::expected<PassTotals, DatError> totals;
+    std::map<std::uint32_t, Seen> seen;  // by id
+    std::vector<std::uint32_t> order;    // ids as handed over
+};
+
+PassRun run_pass(const DatDatabase& database, PassOptions options = {}) {
+    std::vector<DatFileEntry> entries(database.files().begin(), database.files().end());
+    PassRun run;
+    std::mutex mutex;
+    run.totals = database.pass(
+        entries,
+        [&](const PassFile& file) {
+            std::lock_guard lock(mutex);
+            run.order.push_back(file.entry->id);
+            run.seen[file.entry->id] = {file.outcome,
+                                        {file.bytes.begin(), file.bytes.end()},
+                                        file.alias_of,
+                                        file.shared,
+                                        file.error ? error::message(*file.error) : ""};
+        },
+        options);
+    return run;
+}
+
+std::vector<FileSpec> mixed_files(std::uint32_t count) {
+    std::vector<FileSpec> files;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        // Sizes around block boundaries, empty files, and a few compressed ones.
+        const std::size_t size = i % 7 == 0 ? 0 : 500 + 997 * i;
+        files.push_back({.id = 0x0A000000 + i,
+                         .bytes = patterned(size, i),
+                         .compress = i % 5 == 1,
+                         .timestamp = i});
+    }
+    return files;
+}
+
+struct Layout {
+    const char* label;
+    ArchiveOptions options;
+    std::size_t window_bytes;
+};
+
+TEST(WholePass, GivesWhatEachFetchGivesOnEveryLayoutAndWindow) {
+    const Layout layouts[] = {
+        {"blocks one after the other, a large window", {}, std::size_t{4} << 20},
+        {"blocks one after the other, windows that split blocks", {}, 4096 + 100},
+        {"blocks shuffled", {.layout = BlockLayout::Scattered}, std::size_t{4} << 20},
+        {"blocks shuffled, small windows", {.layout = BlockLayout::Scattered}, 4096},
+        {"small blocks", {.block_size = 64}, 5000},
+        {"one block per file, its rest after a next-block word of 0", {.block_size = 4}, 4096},
+    };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.label);
+        const WrittenArchive archive = write_archive(mixed_files(40), layout.options);
+        const auto opened = open_written(archive);
+        ASSERT_TRUE(opened.has_value()) << failure_of(opened);
+        for (const unsigned jobs : {1u, 3u}) {
+            for (const bool raw : {false, true}) {
+                const PassRun run =
+                    run_pass(*opened, {.raw = raw, .jobs = jobs, .window_bytes = layout.window_bytes});
+                ASSERT_TRUE(run.totals.has_value()) << failure_of(run.totals);
+                EXPECT_EQ(*run.totals, (PassTotals{.read = 40}));
+                for (const WrittenFile& file : archive.files) {
+                    const auto alone = raw ? opened->read_file_data(file.entry.offset,
+                                                                    file.entry.size)
+                                           : opened->get_file(file.entry.id);
+                    ASSERT_TRUE(alone.has_value());
+                    EXPECT_EQ(run.seen.at(file.entry.id).bytes, *alone) << file.entry.id;
+                }
+                if (jobs == 1) {
+                    EXPECT_TRUE(std::ranges::is_sorted(run.order));
+                }
+            }
+        }
+    }
+}
+
+// A rest after a next-block word of 0 in the middle of a chain laid block after block.
+TEST(WholePass, ReadsARestAfterANextBlockWordOfZero) {
+    WrittenArchive archive = write_archive({{.id = 1, .bytes = patterned(5000, 1)},
+                                            {.id = 2, .bytes = patterned(3000, 2)}});
+    archive.set_next_block(archive.files[0].blocks, 1, 0);
+    const auto opened = open_written(archive);
+    ASSERT_TRUE(opened.has_value());
+    const PassRun run = run_pass(*opened, {.window_bytes = 4096});
+    ASSERT_TRUE(run.totals.has_value()) << failure_of(run.totals);
+    EXPECT_EQ(run.seen.at(1).bytes, opened->get_file(1).value());
+    EXPECT_EQ(run.seen.at(2).bytes, opened->get_file(2).value());
+}
+
+// Entries written over a first file: `entries` replaces the root's entries after the first.
+WrittenArchive with_entries(WrittenArchive archive, const std::vector<DatFileEntry>& entries) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        archive.set_node_entry(archive.root, static_cast<std::uint32_t>(i + 1), entries[i]);
+    }
+    return archive;
+}
+
+using Outcomes = std::map<std::uint32_t, std::string>;
+
+struct OverlapCase {
+    const char* label;
+    std::function<WrittenArchive()> make;
+    // Per id: "read", "alias of ...", or a refused file's message.
+    std::function<Outcomes(const WrittenArchive&)> expected;
+};
+
+std::string outcome_text(std::uint32_t id, const Seen& seen) {
+    switch (seen.outcome) {
+        case PassOutcome::Read: return "read";
+        case PassOutcome::Alias: return fmt::format("alias of 0x{:08X}", seen.alias_of);
+        case PassOutcome::Refused: return shared_bytes_message(id, seen.shared);
+        case PassOutcome::Failed: return "failed: " + seen.error;
+    }
+    return "";
+}
+
+// "0x00000002 shares bytes 0x00000800-0x00000BFF with 0x00000001": `length` bytes of the block
+// at `block`, a whole one by default.
+std::string shares_block(std::uint32_t id, std::uint32_t block, const std::string& holder,
+                         std::uint32_t length = 1024) {
+    return fmt::format("0x{:08X} shares bytes 0x{:08X}-0x{:08X} with {}", id, block,
+                       block + length - 1, holder);
+}
+
+TEST(WholePass, FilesSharingBytesAreAliasesOrRefused) {
+    // Three files of 3000 bytes in blocks of 1024, each chain laid block after block.
+    const auto three = [] {
+        return write_archive({{.id = 1, .bytes = patterned(3000, 1)},
+                              {.id = 2, .bytes = patterned(3000, 2)},
+                              {.id = 3, .bytes = patterned(3000, 3)}});
+    };
+    const OverlapCase cases[] = {
+        {"an exact alias of a lower id",
+         [&] {
+             WrittenArchive a = three();
+             DatFileEntry entry = a.files[0].entry;
+             entry.id = 2;
+             return with_entries(a, {entry});
+         },
+         [](const WrittenArchive&) {
+             return Outcomes{{1, "read"}, {2, "alias of 0x00000001"}, {3, "read"}};
+         }},
+        {"a chain starting in the second block of a lower id's",
+         [&] {
+             WrittenArchive a = three();
+             DatFileEntry entry = a.files[0].entry;
+             entry.id = 2;
+             entry.offset = a.files[0].blocks[1];
+             entry.size = 1500;
+             return with_entries(a, {entry});
+         },
+         [](const WrittenArchive& a) {
+             return Outcomes{{1, "read"},
+                             {2, shares_block(2, a.files[0].blocks[1], "0x00000001")},
+                             {3, "read"}};
+         }},
+        {"the same first block with another size: the lower id keeps its bytes",
+         [&] {
+             WrittenArchive a = three();
+             DatFileEntry entry = a.files[2].entry;
+             entry.id = 2;
+             entry.size = 2000;
+             return with_entries(a, {entry});
+         },
+         [](const WrittenArchive& a) {
+             return Outcomes{{1, "read"},
+                             {2, "read"},
+                             {3, shares_block(3, a.files[2].blocks[0], "0x00000002")}};
+         }},
+        // Its third block gives the last 960 bytes: the word and those bytes are what it shares.
+        {"a chain that comes back to its own first block",
+         [&] {
+             WrittenArchive a = three();
+             a.set_next_block(a.files[1].blocks, 1, a.files[1].blocks[0]);
+             return a;
+         },
+         [](const WrittenArchive& a) {
+             return Outcomes{
+                 {1, "read"}, {2, shares_block(2, a.files[1].blocks[0], "itself", 4 + 960)}, {3, "read"}};
+         }},
+        {"a chain leading into the directory's node",
+         [&] {
+             WrittenArchive a = three();
+             a.set_next_block(a.files[2].blocks, 0, a.nodes[a.root].offset());
+             return a;
+         },
+         [](const WrittenArchive& a) {
+             const std::uint32_t node = a.nodes[a.root].offset();
+             return Outcomes{
+                 {1, "read"},
+                 {2, "read"},
+                 {3, shares_block(3, node, fmt::format("the directory node at 0x{:08X}", node))}};
+         }},
+    };
+    for (const OverlapCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const WrittenArchive archive = c.make();
+        const auto opened = open_written(archive);
+        ASSERT_TRUE(opened.has_value()) << failure_of(opened);
+        for (const unsigned jobs : {1u, 2u}) {
+            const PassRun run = run_pass(*opened, {.jobs = jobs});
+            ASSERT_TRUE(run.totals.has_value()) << failure_of(run.totals);
+            Outcomes got;
+            for (const auto& [id, seen] : run.seen) got[id] = outcome_text(id, seen);
+            EXPECT_EQ(got, c.expected(archive));
+            for (const auto& [id, seen] : run.seen) {
+                if (seen.outcome == PassOutcome::Read) {
+                    EXPECT_EQ(seen.bytes, opened->get_file(id).value()) << id;
+                }
+            }
+        }
+    }
+}
+
+// Stored files laid one after the other; the archive is kept at a path the test can change.
+struct KeptArchive {
+    TempFile file;
+    WrittenArchive archive;
+
+    explicit KeptArchive(std::uint32_t files) {
+        std::vector<FileSpec> specs;
+        for (std::uint32_t i = 1; i <= files; ++i) {
+            specs.push_back({.id = i, .bytes = patterned(8000, i)});
+        }
+        archive = write_archive(specs);
+        archive.write_to(file.path());
+    }
+};
+
+TEST(WholePass, AnArchiveThatShrinksBetweenTwoWindowsFailsThePass) {
+    const KeptArchive kept(20);
+    const std::uint64_t cut = kept.archive.files[10].blocks[0];
+    const auto opened = DatDatabase::open(kept.file.path(), {.read_path = ReadPath::Positional});
+    ASSERT_TRUE(opened.has_value()) << failure_of(opened);
+    std::vector<DatFileEntry> entries(opened->files().begin(), opened->files().end());
+    std::vector<std::uint32_t> delivered;
+    const auto passed = opened->pass(
+        entries,
+        [&](const PassFile& file) {
+            delivered.push_back(file.entry->id);
+            EXPECT_EQ(file.outcome, PassOutcome::Read);
+            if (file.entry->id == 3) {
+                ASSERT_EQ(::truncate(kept.file.path().c_str(), static_cast<off_t>(cut)), 0);
+            }
+        },
+        {.window_bytes = 16 * 1024});
+    ASSERT_FALSE(passed.has_value());
+    EXPECT_TRUE(passed.error().site().shrank);
+    const std::uint32_t failed_id = passed.error().site().id;
+    EXPECT_GE(failed_id, 4u);
+    EXPECT_LE(failed_id, 11u);
+    EXPECT_EQ(delivered.size(), failed_id - 1);
+    EXPECT_EQ(error::message(passed.error()),
+              fmt::format("the archive shrank while it was read: file 0x{:08X}, offset 0x{:08X}",
+                          failed_id, *passed.error().site().offset));
+    EXPECT_EQ(error::debug_string(passed.error()),
+              R"(Io(Error { kind: UnexpectedEof, message: "failed to fill whole buffer" }))");
+}
+
+TEST(WholePass, AnArchiveChangedDuringThePassFailsItAtItsEnd) {
+    const KeptArchive kept(3);
+    const auto opened = DatDatabase::open(kept.file.path(), {.read_path = fixture_read_path()});
+    ASSERT_TRUE(opened.has_value());
+    std::vector<DatFileEntry> entries(opened->files().begin(), opened->files().end());
+    std::size_t delivered = 0;
+    const auto passed = opened->pass(entries, [&](const PassFile&) {
+        if (++delivered == 1) {
+            const timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, kept.file.path().c_str(), times, 0), 0);
+        }
+    });
+    EXPECT_EQ(delivered, 3u);
+    ASSERT_FALSE(passed.has_value());
+    EXPECT_EQ(error::message(passed.error()),
+              "the archive changed while it was read: its size or modification time is not what "
+              "it was when it was opened");
+}
+
+TEST(WholePass, StopsWhenAsked) {
+    const KeptArchive kept(5);
+    const auto opened = open_written(kept.archive);
+    ASSERT_TRUE(opened.has_value());
+    std::atomic<bool> stop{false};
+    std::vector<DatFileEntry> entries(opened->files().begin(), opened->files().end());
+    std::size_t delivered = 0;
+    const auto passed = opened->pass(
+        entries,
+        [&](const PassFile&) {
+            if (++delivered == 2) stop = true;
+        },
+        {.stop = &stop});
+    ASSERT_TRUE(passed.has_value());
+    EXPECT_EQ(*passed, (PassTotals{.read = 2, .stopped = true}));
+}
+
+}  // namespace
+}  // namespace marrowvale_dat::testing
