@@ -6,8 +6,8 @@
 // what was written stays, and the summary says what was not.
 
 #include <commands.hpp>
-#include <entry_selection.hpp>
 #include <display.hpp>
+#include <entry_selection.hpp>
 #include <file_id.hpp>
 #include <file_writer.hpp>
 #include <interrupts.hpp>
@@ -150,8 +150,8 @@ public:
         if (refused > 0) summary += fmt::format(", {} refused (shares bytes)", refused);
         summary += fmt::format(", {} failed", failed);
         if (not_reached > 0) summary += fmt::format(", {} not reached", not_reached);
-        context_.out.write(fmt::format("{} of {} files in {}\n", summary, total,
-                                       display_path(arguments_.to)));
+        context_.out.write(
+            fmt::format("{} of {} files in {}\n", summary, total, display_path(arguments_.to)));
         return failed + refused + not_reached == 0 ? status : EXIT_FAILED;
     }
 
@@ -196,13 +196,12 @@ private:
                             marrowvale_dat::shared_bytes_message(id, file.shared), std::nullopt});
                     break;
                 case PassOutcome::Failed:
-                    fail({id, context_.archive_path, fetch_message(id, *file.error),
-                          *file.error});
+                    fail({id, context_.archive_path, fetch_message(id, *file.error), *file.error});
                     break;
             }
         } catch (const std::exception& error) {
-            fail({id, context_.archive_path, fmt::format("file {}: {}", format_id(id), error.what()),
-                  std::nullopt});
+            fail({id, context_.archive_path,
+                  fmt::format("file {}: {}", format_id(id), error.what()), std::nullopt});
         }
     }
 

@@ -89,9 +89,7 @@ public:
         return out;
     }
 
-    bool damage_found() const {
-        return std::ranges::any_of(findings_, &Finding::damage);
-    }
+    bool damage_found() const { return std::ranges::any_of(findings_, &Finding::damage); }
 
 private:
     void check_content(const DatFileEntry& entry, std::span<const std::uint8_t> bytes) {
@@ -127,13 +125,13 @@ int run_verify(const Context& context, const VerifyArguments&) {
     std::expected<marrowvale_dat::PassTotals, marrowvale_dat::DatError> passed;
     {
         Progress progress(context.console, "verify", entries.size());
-        passed = database.pass(
-            entries,
-            [&](const PassFile& file) {
-                verification.check(file);
-                progress.file_done(file.entry->size);
-            },
-            {.jobs = context.options.jobs, .stop = &interrupts.stop_requested()});
+        passed =
+            database.pass(entries,
+                          [&](const PassFile& file) {
+                              verification.check(file);
+                              progress.file_done(file.entry->size);
+                          },
+                          {.jobs = context.options.jobs, .stop = &interrupts.stop_requested()});
     }
     const bool stopped = passed ? passed->stopped : passed.error().site().shrank;
     context.out.write(verification.text(entries.size(), stopped));

@@ -234,9 +234,8 @@ DatError DatDatabase::budget_exceeded(std::uint32_t offset, std::uint64_t total,
             "node at offset {}",
             total, file_.length(), offset)};
     }
-    return error::Corruption{
-        fmt::format("block chain from offset {} runs past the {} blocks this pass may read",
-                    offset, total)};
+    return error::Corruption{fmt::format(
+        "block chain from offset {} runs past the {} blocks this pass may read", offset, total)};
 }
 
 }  // namespace marrowvale_dat

@@ -23,9 +23,9 @@ std::optional<SharedBytes> ByteClaims::claim(std::uint64_t first, std::uint64_t 
         const std::uint64_t shared_first = std::max(first, at->first);
         std::uint64_t shared_end = std::min(end, at->second.end);
         // Runs of one holder that lie back to back hold one run of bytes.
-        for (auto next = std::next(at); shared_end < end && next != runs_.end() &&
-                                        next->first == shared_end &&
-                                        next->second.holder == at->second.holder;
+        for (auto next = std::next(at);
+             shared_end < end && next != runs_.end() && next->first == shared_end &&
+             next->second.holder == at->second.holder;
              ++next) {
             shared_end = std::min(end, next->second.end);
         }

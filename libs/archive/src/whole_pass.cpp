@@ -81,8 +81,8 @@ struct LeaderOutcome {
 }  // namespace
 
 std::string shared_bytes_message(std::uint32_t id, const SharedBytes& shared) {
-    const std::string holder = !shared.id          ? fmt::format("the directory node at 0x{:08X}",
-                                                                 shared.node)
+    const std::string holder = !shared.id
+                                   ? fmt::format("the directory node at 0x{:08X}", shared.node)
                                : *shared.id == id ? std::string("itself")
                                                   : fmt::format("0x{:08X}", *shared.id);
     return fmt::format("0x{:08X} shares bytes 0x{:08X}-0x{:08X} with {}", id, shared.first,
@@ -136,10 +136,9 @@ std::expected<PassTotals, DatError> DatDatabase::pass(std::span<const DatFileEnt
                 site.archive_length = file_.length();
                 read = std::unexpected(DatError(error::IoError::unexpected_eof(), site));
             } else {
-                read = gather_chain(entry.offset, item.buffer.take(entry.size), who,
-                                    {.via = file_.read_path(),
-                                     .window = &window,
-                                     .observer = &observer});
+                read = gather_chain(
+                    entry.offset, item.buffer.take(entry.size), who,
+                    {.via = file_.read_path(), .window = &window, .observer = &observer});
             }
             if (!read) {
                 // A file that shrinks under the pass fails every read from here on.
@@ -160,10 +159,18 @@ std::expected<PassTotals, DatError> DatDatabase::pass(std::span<const DatFileEnt
             leaders.emplace(at, LeaderOutcome{item.outcome, entry.id, item.shared, item.error});
         }
         switch (item.outcome) {
-            case PassOutcome::Read: ++totals.read; break;
-            case PassOutcome::Alias: ++totals.aliases; break;
-            case PassOutcome::Refused: ++totals.refused; break;
-            case PassOutcome::Failed: ++totals.failed; break;
+            case PassOutcome::Read:
+                ++totals.read;
+                break;
+            case PassOutcome::Alias:
+                ++totals.aliases;
+                break;
+            case PassOutcome::Refused:
+                ++totals.refused;
+                break;
+            case PassOutcome::Failed:
+                ++totals.failed;
+                break;
         }
         workers.hand_over(std::move(item));
     }

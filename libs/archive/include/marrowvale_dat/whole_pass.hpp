@@ -46,9 +46,9 @@ struct PassFile {
     PassOutcome outcome = PassOutcome::Read;
     // Read: the file, decompressed when its entry says so, unless the pass is raw.
     std::span<const std::uint8_t> bytes{};
-    std::uint32_t alias_of = 0;         // Alias
-    SharedBytes shared{};               // Refused
-    const DatError* error = nullptr;    // Failed
+    std::uint32_t alias_of = 0;       // Alias
+    SharedBytes shared{};             // Refused
+    const DatError* error = nullptr;  // Failed
 };
 
 struct PassOptions {

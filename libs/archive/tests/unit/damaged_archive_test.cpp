@@ -10,10 +10,13 @@
 #include <marrowvale_test_support/hostile_archives.hpp>
 #include <marrowvale_test_support/motion_table_writer.hpp>
 
+#include <fmt/format.h>
+
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <unordered_map>
 
@@ -416,6 +419,106 @@ TEST(DamagedArchives, APassOverEveryFileKeepsToOneBudget) {
                            "this pass may read\")");
     EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(), "ok"), 1);
     EXPECT_EQ(budget.remaining(), 0u);
+}
+
+// Bytes this process has had from read system calls so far.
+std::uint64_t bytes_read_by_process() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:") return value;
+    }
+    return 0;
+}
+
+// Entries `first_id`.. with the offset of file 1's chain and sizes that differ from its own and
+// from each other, so that none is an exact alias: each reaches file 1's first block.
+WrittenArchive entries_into_first_file(std::uint32_t entries, Bytes content,
+                                       ArchiveOptions options = {}) {
+    const auto write = [&](std::uint32_t offset) {
+        std::vector<FileSpec> files{{.id = 1, .bytes = content}};
+        for (std::uint32_t i = 0; i < entries; ++i) {
+            files.push_back({.id = 2 + i,
+                             .bytes = text_bytes("x"),
+                             .entry_offset = offset,
+                             .entry_size = static_cast<std::uint32_t>(content.size()) - 1 - i});
+        }
+        return write_archive(files, options);
+    };
+    return write(write(0).files.front().blocks.front());
+}
+
+struct PassCase {
+    const char* label;
+    std::function<WrittenArchive()> make;
+    PassTotals totals;
+    std::uint32_t first_refused;  // 0 for none
+    std::string first_refused_message;
+};
+
+// Entries that all reach the same bytes: a pass reads them once, and refuses or aliases the
+// entries that come back to them, where reading each entry alone would read them again for each.
+TEST(DamagedArchives, APassReadsEachByteAFewTimesAtMost) {
+    const PassCase cases[] = {
+        {"200 entries leading through a next-block word of 0 to one rest of 1 MiB",
+         [] {
+             WrittenArchive a = entries_into_first_file(200, patterned(1 << 20, 21));
+             a.set_next_block(a.files.front().blocks, 0, 0);
+             return a;
+         },
+         {.read = 1, .refused = 200},
+         2,
+         "0x00000002 shares bytes 0x{0:08X}-0x{1:08X} with 0x00000001"},
+        {"100 ids on one sound chain of 100 blocks",
+         [] {
+             const auto write = [](std::optional<DatFileEntry> first) {
+                 std::vector<FileSpec> files{{.id = 1, .bytes = patterned(100 * 1020, 22)}};
+                 for (std::uint32_t id = 2; id <= 100; ++id) {
+                     files.push_back({.id = id,
+                                      .bytes = text_bytes("x"),
+                                      .entry_offset = first ? first->offset : 0,
+                                      .entry_size = first ? first->size : 0});
+                 }
+                 return write_archive(files);
+             };
+             return write(write(std::nullopt).files.front().entry);
+         },
+         {.read = 1, .aliases = 99}, 0, ""},
+        {"entries starting at successive blocks of one long chain of blocks of 4 bytes",
+         [] { return files_sharing_one_chain(64 * 1024); },
+         {.read = 1, .refused = 548},
+         2,
+         "0x00000002 shares bytes 0x{0:08X}-0x{1:08X} with 0x00000001"},
+    };
+    for (const PassCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const WrittenArchive archive = c.make();
+        TempFile file;
+        archive.write_to(file.path());
+        const auto opened = DatDatabase::open(file.path(), {.read_path = fixture_read_path()});
+        ASSERT_TRUE(opened.has_value()) << failure_of(opened);
+        std::vector<DatFileEntry> entries(opened->files().begin(), opened->files().end());
+        std::string first_refused;
+        const std::uint64_t before = bytes_read_by_process();
+        const auto passed = opened->pass(entries, [&](const PassFile& seen) {
+            if (seen.entry->id == c.first_refused) {
+                first_refused = shared_bytes_message(seen.entry->id, seen.shared);
+                EXPECT_EQ(seen.outcome, PassOutcome::Refused);
+            }
+        });
+        const std::uint64_t read = bytes_read_by_process() - before;
+        ASSERT_TRUE(passed.has_value()) << failure_of(passed);
+        EXPECT_EQ(*passed, c.totals);
+        EXPECT_LE(read, 3 * archive.bytes.size());
+        if (c.first_refused != 0) {
+            const DatFileEntry& refused = *opened->files().find(c.first_refused);
+            const std::uint32_t block_bytes = std::max<std::uint32_t>(archive.block_size, 4);
+            EXPECT_EQ(first_refused,
+                      fmt::format(fmt::runtime(c.first_refused_message), refused.offset,
+                                  refused.offset + block_bytes - 1));
+        }
+    }
 }
 
 // Counts of 4294967295 over a handful of bytes, with the data ending right after the count or

@@ -87,14 +87,14 @@ TEST(WholePass, GivesWhatEachFetchGivesOnEveryLayoutAndWindow) {
         ASSERT_TRUE(opened.has_value()) << failure_of(opened);
         for (const unsigned jobs : {1u, 3u}) {
             for (const bool raw : {false, true}) {
-                const PassRun run =
-                    run_pass(*opened, {.raw = raw, .jobs = jobs, .window_bytes = layout.window_bytes});
+                const PassRun run = run_pass(
+                    *opened, {.raw = raw, .jobs = jobs, .window_bytes = layout.window_bytes});
                 ASSERT_TRUE(run.totals.has_value()) << failure_of(run.totals);
                 EXPECT_EQ(*run.totals, (PassTotals{.read = 40}));
                 for (const WrittenFile& file : archive.files) {
-                    const auto alone = raw ? opened->read_file_data(file.entry.offset,
-                                                                    file.entry.size)
-                                           : opened->get_file(file.entry.id);
+                    const auto alone =
+                        raw ? opened->read_file_data(file.entry.offset, file.entry.size)
+                            : opened->get_file(file.entry.id);
                     ASSERT_TRUE(alone.has_value());
                     EXPECT_EQ(run.seen.at(file.entry.id).bytes, *alone) << file.entry.id;
                 }
@@ -108,8 +108,8 @@ TEST(WholePass, GivesWhatEachFetchGivesOnEveryLayoutAndWindow) {
 
 // A rest after a next-block word of 0 in the middle of a chain laid block after block.
 TEST(WholePass, ReadsARestAfterANextBlockWordOfZero) {
-    WrittenArchive archive = write_archive({{.id = 1, .bytes = patterned(5000, 1)},
-                                            {.id = 2, .bytes = patterned(3000, 2)}});
+    WrittenArchive archive = write_archive(
+        {{.id = 1, .bytes = patterned(5000, 1)}, {.id = 2, .bytes = patterned(3000, 2)}});
     archive.set_next_block(archive.files[0].blocks, 1, 0);
     const auto opened = open_written(archive);
     ASSERT_TRUE(opened.has_value());
@@ -138,10 +138,14 @@ struct OverlapCase {
 
 std::string outcome_text(std::uint32_t id, const Seen& seen) {
     switch (seen.outcome) {
-        case PassOutcome::Read: return "read";
-        case PassOutcome::Alias: return fmt::format("alias of 0x{:08X}", seen.alias_of);
-        case PassOutcome::Refused: return shared_bytes_message(id, seen.shared);
-        case PassOutcome::Failed: return "failed: " + seen.error;
+        case PassOutcome::Read:
+            return "read";
+        case PassOutcome::Alias:
+            return fmt::format("alias of 0x{:08X}", seen.alias_of);
+        case PassOutcome::Refused:
+            return shared_bytes_message(id, seen.shared);
+        case PassOutcome::Failed:
+            return "failed: " + seen.error;
     }
     return "";
 }
@@ -207,8 +211,9 @@ TEST(WholePass, FilesSharingBytesAreAliasesOrRefused) {
              return a;
          },
          [](const WrittenArchive& a) {
-             return Outcomes{
-                 {1, "read"}, {2, shares_block(2, a.files[1].blocks[0], "itself", 4 + 960)}, {3, "read"}};
+             return Outcomes{{1, "read"},
+                             {2, shares_block(2, a.files[1].blocks[0], "itself", 4 + 960)},
+                             {3, "read"}};
          }},
         {"a chain leading into the directory's node",
          [&] {
@@ -315,12 +320,11 @@ TEST(WholePass, StopsWhenAsked) {
     std::atomic<bool> stop{false};
     std::vector<DatFileEntry> entries(opened->files().begin(), opened->files().end());
     std::size_t delivered = 0;
-    const auto passed = opened->pass(
-        entries,
-        [&](const PassFile&) {
-            if (++delivered == 2) stop = true;
-        },
-        {.stop = &stop});
+    const auto passed = opened->pass(entries,
+                                     [&](const PassFile&) {
+                                         if (++delivered == 2) stop = true;
+                                     },
+                                     {.stop = &stop});
     ASSERT_TRUE(passed.has_value());
     EXPECT_EQ(*passed, (PassTotals{.read = 2, .stopped = true}));
 }
