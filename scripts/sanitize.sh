@@ -47,8 +47,8 @@ tsan() {
   cmake --preset tsan >/dev/null
   cmake --build --preset tsan
   local dat_test=build/tsan/libs/archive/tests/unit/marrowvale_dat_test
-  "$dat_test" --gtest_filter='*SeveralThreads*'
-  MARROWVALE_TEST_READ_PATH=positional "$dat_test" --gtest_filter='*SeveralThreads*'
+  "$dat_test" --gtest_filter='*SeveralThreads*:WholePass.*'
+  MARROWVALE_TEST_READ_PATH=positional "$dat_test" --gtest_filter='*SeveralThreads*:WholePass.*'
   build/tsan/libs/harness/tests/harness_tests --gtest_filter='Run.*:Run/*'
   build/tsan/libs/archive/tests/e2e/motion_table_inspect_e2e
   build/tsan/apps/marrowvale/tests/marrowvale_tool_test \

@@ -1,9 +1,11 @@
 // Any bytes as an archive file, opened on every read path, then every file of its index fetched
-// in one pass with one budget of blocks. The paths differ only in how bytes reach the reader, so
-// they must agree on everything: the header, the index, and each fetch's bytes or error. Work
-// must stay in proportion to the input: opening reads no more blocks than the input holds plus
-// one per node it can hold, and the pass no more than its budget, which is no more than the
-// input holds plus one per file. A small input that makes the reader work out of proportion
+// in one pass with one budget of blocks, and read again in a whole-archive pass. The paths differ
+// only in how bytes reach the reader, so they must agree on everything: the header, the index, and
+// each fetch's bytes or error. Work must stay in proportion to the input: opening reads no more
+// blocks than the input holds plus one per node it can hold, and the pass no more than its budget,
+// which is no more than the input holds plus one per file. The whole-archive pass reads each block
+// once at most, plus one per file where it finds the file sharing bytes, and gives what single
+// fetches give for every file it reads. A small input that makes the reader work out of proportion
 // fails here, where a time-out would never fire.
 
 #include "fuzz_failure.hpp"
@@ -26,10 +28,10 @@
 namespace {
 
 using marrowvale_dat::BlockBudget;
+using marrowvale_dat::blocks_read_on_this_thread;
 using marrowvale_dat::DatDatabase;
 using marrowvale_dat::DatError;
 using marrowvale_dat::ReadPath;
-using marrowvale_dat::blocks_read_on_this_thread;
 using marrowvale_fuzz::fail;
 
 constexpr std::size_t BLOCK_SIZE_POSITION = 324;
@@ -120,6 +122,57 @@ void compare_fetches(const DatDatabase& mapped, const DatDatabase& positional,
     }
 }
 
+// What a pass made of one file, reduced to what must match between the paths.
+std::string pass_outcome(const marrowvale_dat::PassFile& file) {
+    using marrowvale_dat::PassOutcome;
+    switch (file.outcome) {
+        case PassOutcome::Read:
+            return fmt::format("read {} bytes", file.bytes.size());
+        case PassOutcome::Alias:
+            return fmt::format("alias of {:08X}", file.alias_of);
+        case PassOutcome::Refused:
+            return marrowvale_dat::shared_bytes_message(file.entry->id, file.shared);
+        case PassOutcome::Failed:
+            return marrowvale_dat::error::debug_string(*file.error) + ": " +
+                   marrowvale_dat::error::message(*file.error);
+    }
+    return "";
+}
+
+// One whole-archive pass: each file's outcome in id order, failing the run when a file it read
+// is not what fetching that file alone gives, or when it reads more blocks than it may.
+std::vector<std::string> pass_outcomes(const DatDatabase& database,
+                                       std::span<const std::uint8_t> input) {
+    const std::vector<marrowvale_dat::DatFileEntry> entries(database.files().begin(),
+                                                            database.files().end());
+    std::vector<std::string> outcomes;
+    std::uint64_t fetched_alone = 0;  // blocks of the fetches that check the pass
+    const std::uint64_t before = blocks_read_on_this_thread();
+    const auto passed = database.pass(
+        entries,
+        [&](const marrowvale_dat::PassFile& file) {
+            outcomes.push_back(fmt::format("{:08X}: {}", file.entry->id, pass_outcome(file)));
+            if (file.outcome != marrowvale_dat::PassOutcome::Read) return;
+            const std::uint64_t alone_before = blocks_read_on_this_thread();
+            const auto alone = comparable(database.get_file(file.entry->id));
+            fetched_alone += blocks_read_on_this_thread() - alone_before;
+            if (!alone || !std::ranges::equal(*alone, file.bytes)) {
+                fail(fmt::format("file {:08X}: the pass read {} bytes, alone it gives {}",
+                                 file.entry->id, file.bytes.size(), describe(alone)));
+            }
+        },
+        {.window_bytes = 4096});
+    const std::uint64_t read = blocks_read_on_this_thread() - before - fetched_alone;
+    const std::uint64_t bound = blocks_held(input) + 2 * entries.size();
+    if (read > bound) {
+        fail(fmt::format("the whole-archive pass read {} blocks, more than the {} it may", read,
+                         bound));
+    }
+    if (!passed)
+        fail("the pass failed as a whole: " + marrowvale_dat::error::message(passed.error()));
+    return outcomes;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -152,5 +205,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          mapped->files().size(), positional->files().size()));
     }
     compare_fetches(*mapped, *positional, input);
+    if (pass_outcomes(*mapped, input) != pass_outcomes(*positional, input)) {
+        fail("the whole-archive passes differ between the paths");
+    }
     return 0;
 }
