@@ -148,8 +148,8 @@ TEST(Extract, ADamagedFileIsReportedAndSkipped) {
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.err, "marrowvale: " + archive.path() +
                            ": the block chain of file 0x02000001 runs past the end of the "
-                           "archive at 0x7FFFFF00 (" + std::to_string(archive.length()) +
-                           " bytes)\n");
+                           "archive at 0x7FFFFF00 (" +
+                           std::to_string(archive.length()) + " bytes)\n");
     EXPECT_EQ(run.out, summary(9, 0, 1, 10, folder.path()));
     std::vector<std::uint32_t> sound = archive.ids();
     std::erase(sound, LOST_CHAIN_ID);
@@ -157,13 +157,40 @@ TEST(Extract, ADamagedFileIsReportedAndSkipped) {
 }
 
 // A write that fails halfway (the file size limit) leaves neither the file nor a temporary one.
+// The alias is written once, as a hard link to the lower id's file; the file whose bytes overlap
+// is refused, named, and counted apart.
+TEST(Extract, AnAliasIsAHardLinkAndAnOverlapIsRefused) {
+    const ToolArchive archive = sharing_archive();
+    const std::uint32_t second_block = archive.written.files.front().blocks[1];
+    for (const std::string jobs : {"1", "3"}) {
+        const TempDir folder;
+        const ToolRun run = run_tool(
+            {"extract", "--jobs", jobs, "--to", folder.path().string(), "-a", archive.path()});
+        EXPECT_EQ(run.exit_status, 1);
+        EXPECT_EQ(run.err, fmt::format("marrowvale: {}: 0x01000004 shares bytes 0x{:08X}-0x{:08X} "
+                                       "with 0x01000001\n",
+                                       archive.path(), second_block, second_block + 1023));
+        EXPECT_EQ(run.out, "8 written, 0 kept, 1 refused (shares bytes), 0 failed of 9 files in " +
+                               folder.path().string() + "\n");
+        std::vector<std::uint32_t> written = archive.ids();
+        std::erase(written, OVERLAP_ID);
+        std::erase(written, ALIAS_ID);
+        std::map<std::string, std::string> expected = expected_files(archive, written);
+        expected[relative_name(ALIAS_ID)] = as_text(archive.content(BINARY_ID));
+        EXPECT_EQ(files_under(folder.path()), expected);
+        EXPECT_TRUE(fs::equivalent(folder.path() / relative_name(ALIAS_ID),
+                                   folder.path() / relative_name(BINARY_ID)));
+        EXPECT_EQ(fs::hard_link_count(folder.path() / relative_name(BINARY_ID)), 2u);
+    }
+}
+
 TEST(Extract, AFileThatCannotBeWrittenWholeLeavesNothing) {
     const ToolArchive archive = sound_archive();
     const TempDir folder;
     constexpr std::uint64_t LIMIT = 2500;
-    const ToolRun run = run_tool_with({.file_size_limit = LIMIT},
-                                      {"extract", "--to", folder.path().string(), "-a",
-                                       archive.path()});
+    const ToolRun run =
+        run_tool_with({.file_size_limit = LIMIT},
+                      {"extract", "--to", folder.path().string(), "-a", archive.path()});
     std::vector<std::uint32_t> small;
     std::string errors;
     for (const std::uint32_t id : archive.ids()) {
@@ -202,8 +229,8 @@ TEST(Extract, ATypeFolderThatCannotBeMadeFailsItsFilesOnly) {
                              ": cannot make or open the folder: Not a directory\n";
     EXPECT_EQ(run.err, line + line);
     EXPECT_EQ(run.out, summary(5, 0, 2, 7, folder.path()));
-    auto expected = expected_files(archive, {BINARY_ID, COMPRESSED_ID, SHORT_STREAM_ID, TEXT_ID,
-                                             EMPTY_ID});
+    auto expected =
+        expected_files(archive, {BINARY_ID, COMPRESSED_ID, SHORT_STREAM_ID, TEXT_ID, EMPTY_ID});
     expected["09"] = "not a folder";
     EXPECT_EQ(files_under(folder.path()), expected);
 }

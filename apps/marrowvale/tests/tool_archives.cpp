@@ -20,9 +20,7 @@ using marrowvale_test_support::MotionTableBytes;
 using marrowvale_test_support::TreeShape;
 namespace motion_table = marrowvale_dat::file_type::motion_table;
 
-std::vector<std::uint8_t> text_bytes(std::string_view text) {
-    return {text.begin(), text.end()};
-}
+std::vector<std::uint8_t> text_bytes(std::string_view text) { return {text.begin(), text.end()}; }
 
 std::vector<std::uint8_t> binary_bytes(std::size_t size) {
     std::vector<std::uint8_t> bytes(size);
@@ -35,19 +33,30 @@ std::vector<FileSpec> sound_files() {
     for (int i = 0; i < 40; ++i) repeated += "the same words over and over, line after line\n";
     return {
         {.id = BINARY_ID, .bytes = binary_bytes(3000), .timestamp = 1600000000, .version = 3},
-        {.id = COMPRESSED_ID, .bytes = text_bytes(repeated), .compress = true,
-         .timestamp = 1600000001, .version = 1},
+        {.id = COMPRESSED_ID,
+         .bytes = text_bytes(repeated),
+         .compress = true,
+         .timestamp = 1600000001,
+         .version = 1},
         {.id = SHORT_STREAM_ID,
          .bytes = LrsStreamBuilder().literals("abc").backref(3, 3).bytes(1000),
-         .bit_flags = DatFileEntry::COMPRESSED, .timestamp = 7, .version = 2},
+         .bit_flags = DatFileEntry::COMPRESSED,
+         .timestamp = 7,
+         .version = 2},
         {.id = HUMAN_TABLE_ID,
          .bytes = marrowvale_test_support::serialize_motion_table(
              marrowvale_sample_archive::human_like_motion_table()),
-         .compress = true, .timestamp = 1600000002, .version = 9},
+         .compress = true,
+         .timestamp = 1600000002,
+         .version = 9},
         {.id = CREATURE_TABLE_ID,
          .bytes = marrowvale_test_support::serialize_motion_table(creature_table()),
-         .bit_flags = 0x40, .timestamp = 1600000003, .version = 4},
-        {.id = TEXT_ID, .bytes = text_bytes("hello, archive\n"), .timestamp = 0xFFFFFFFF,
+         .bit_flags = 0x40,
+         .timestamp = 1600000003,
+         .version = 4},
+        {.id = TEXT_ID,
+         .bytes = text_bytes("hello, archive\n"),
+         .timestamp = 0xFFFFFFFF,
          .version = 0xFFFFFFFF},
         {.id = EMPTY_ID},
     };
@@ -102,6 +111,25 @@ ToolArchive damaged_archive() {
     ToolArchive archive = written(std::move(specs));
     if (archive.written.bytes.size() >= LOST_CHAIN_OFFSET) throw std::logic_error("too large");
     return archive;
+}
+
+ToolArchive sharing_archive() {
+    // The layout does not depend on what the entries say: written once to learn where the
+    // binary file's blocks lie, then again with the entries pointing there.
+    const auto with_entries = [](const marrowvale_test_support::WrittenFile* binary) {
+        std::vector<FileSpec> specs = sound_files();
+        specs.push_back({.id = ALIAS_ID, .bytes = text_bytes("alias")});
+        specs.push_back({.id = OVERLAP_ID, .bytes = text_bytes("overlap")});
+        if (binary != nullptr) {
+            specs[specs.size() - 2].entry_offset = binary->entry.offset;
+            specs[specs.size() - 2].entry_size = binary->entry.size;
+            specs.back().entry_offset = binary->blocks[1];
+            specs.back().entry_size = 1500;
+        }
+        return written(std::move(specs));
+    };
+    const ToolArchive first = with_entries(nullptr);
+    return with_entries(&first.written.files.front());
 }
 
 ToolArchive empty_archive() { return written({}); }

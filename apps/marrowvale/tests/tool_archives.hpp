@@ -31,6 +31,9 @@ inline constexpr std::uint32_t LOST_CHAIN_ID =
     0x02000001;  // compressed; its chain starts past the end
 inline constexpr std::uint32_t CUT_TABLE_ID = 0x09000003;   // a table cut after 10 bytes
 inline constexpr std::uint32_t CUT_VELOCITY_ID = 0x09000004;  // a table cut inside a velocity
+// Added in the sharing archive.
+inline constexpr std::uint32_t ALIAS_ID = 0x01000003;    // BINARY_ID's entry under another id
+inline constexpr std::uint32_t OVERLAP_ID = 0x01000004;  // 1,500 bytes from BINARY_ID's 2nd block
 inline constexpr std::uint32_t LOST_CHAIN_OFFSET = 0x7FFFFF00;
 inline constexpr std::uint32_t LOST_CHAIN_STORED_SIZE = 12;
 
@@ -55,6 +58,8 @@ ToolArchive damaged_archive();
 // The synthetic sample archive of `file_count` files: scattered blocks, a deep directory, files
 // of many types, compressed and not. Enough work for several threads.
 ToolArchive sample_archive(std::uint32_t file_count);
+// The sound files, an alias of BINARY_ID and a file that overlaps it.
+ToolArchive sharing_archive();
 // A valid archive without a single file.
 ToolArchive empty_archive();
 // Bytes written as they are: a file too short for a header, a directory that runs off the end.

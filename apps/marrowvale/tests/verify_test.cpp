@@ -6,6 +6,7 @@
 #include "tool_archives.hpp"
 #include "tool_runner.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace marrowvale_tool_test {
@@ -27,14 +28,17 @@ TEST(Verify, ADamagedArchiveGivesALinePerDamagedFile) {
         const ToolRun run = run_tool({"verify", "--jobs", jobs, "-a", archive.path()});
         EXPECT_EQ(run.exit_status, 1);
         EXPECT_EQ(run.err, "");
-        EXPECT_EQ(run.out,
-                  "the block chain of file 0x02000001 runs past the end of the archive at "
-                  "0x7FFFFF00 (" + std::to_string(archive.length()) + " bytes)\n"
-                  "motion table 0x09000003 is cut short: a value at offset 0x8 runs past the end "
-                  "of its 10 bytes\n"
-                  "motion table 0x09000004 is cut short: a value at offset 0x2C runs past the "
-                  "end of its 47 bytes while parsing field 'y' in Vector3\n"
-                  "10 files checked (3 decompressed, 4 motion tables parsed): 3 damaged\n");
+        EXPECT_EQ(
+            run.out,
+            "the block chain of file 0x02000001 runs past the end of the archive at "
+            "0x7FFFFF00 (" +
+                std::to_string(archive.length()) +
+                " bytes)\n"
+                "motion table 0x09000003 is cut short: a value at offset 0x8 runs past the end "
+                "of its 10 bytes\n"
+                "motion table 0x09000004 is cut short: a value at offset 0x2C runs past the "
+                "end of its 47 bytes while parsing field 'y' in Vector3\n"
+                "10 files checked (3 decompressed, 4 motion tables parsed): 3 damaged\n");
     }
 }
 
@@ -47,6 +51,24 @@ TEST(Verify, TheSampleArchiveIsSoundOnEveryThread) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(lines[0].starts_with("3000 files checked (")) << lines[0];
     EXPECT_TRUE(lines[0].ends_with(" motion tables parsed): all sound")) << lines[0];
+}
+
+// An alias is a warning, which alone would leave the status 0; bytes shared otherwise are damage.
+TEST(Verify, SharedBytesAreDamageAndAnAliasAWarning) {
+    const ToolArchive archive = sharing_archive();
+    const std::uint32_t second_block = archive.written.files.front().blocks[1];
+    for (const std::string jobs : {"1", "3"}) {
+        const ToolRun run = run_tool({"verify", "--jobs", jobs, "-a", archive.path()});
+        EXPECT_EQ(run.exit_status, 1);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out,
+                  "warning: 0x01000003 is an alias of 0x01000001: the same offset, size and "
+                  "flags\n" +
+                      fmt::format("0x01000004 shares bytes 0x{:08X}-0x{:08X} with 0x01000001\n",
+                                  second_block, second_block + 1023) +
+                      "9 files checked (3 decompressed, 2 motion tables parsed): 1 damaged, 1 "
+                      "warning\n");
+    }
 }
 
 TEST(Verify, AnEmptyArchiveIsSound) {
