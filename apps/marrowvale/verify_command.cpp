@@ -37,6 +37,12 @@ struct Finding {
 // What the pass found, from any of its threads.
 class Verification {
 public:
+    // Only compressed files and motion tables are looked into: every other file is sound once
+    // its chain is read.
+    static bool needs_bytes(const DatFileEntry& entry) {
+        return entry.is_compressed() || type_of(entry.id) == MOTION_TABLE_TYPE;
+    }
+
     void check(const PassFile& file) {
         const std::uint32_t id = file.entry->id;
         switch (file.outcome) {
@@ -125,13 +131,14 @@ int run_verify(const Context& context, const VerifyArguments&) {
     std::expected<marrowvale_dat::PassTotals, marrowvale_dat::DatError> passed;
     {
         Progress progress(context.console, "verify", entries.size());
-        passed =
-            database.pass(entries,
-                          [&](const PassFile& file) {
-                              verification.check(file);
-                              progress.file_done(file.entry->size);
-                          },
-                          {.jobs = context.options.jobs, .stop = &interrupts.stop_requested()});
+        passed = database.pass(entries,
+                               [&](const PassFile& file) {
+                                   verification.check(file);
+                                   progress.file_done(file.entry->size);
+                               },
+                               {.jobs = context.options.jobs,
+                                .stop = &interrupts.stop_requested(),
+                                .needs_bytes = Verification::needs_bytes});
     }
     const bool stopped = passed ? passed->stopped : passed.error().site().shrank;
     context.out.write(verification.text(entries.size(), stopped));

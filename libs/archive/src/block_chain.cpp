@@ -118,7 +118,10 @@ std::expected<bool, DatError> DatDatabase::gather_chain(std::uint32_t offset,
                                                         std::span<std::uint8_t> out,
                                                         const ErrorSite& who,
                                                         const ChainOptions& how) const {
-    if (out.empty()) return true;
+    // Discarding, the chain is read as far as `discard` bytes would take it, into nothing.
+    const std::size_t total = how.discard > 0 ? how.discard : out.size();
+    std::uint8_t* const into = how.discard > 0 ? nullptr : out.data();
+    if (total == 0) return true;
     const std::uint32_t block_data = header_.block_size - 4;
     const std::uint64_t most_blocks = most_chain_blocks();
     detail::BlockReader reader(file_, how.via, header_.block_size, how.window);
@@ -158,7 +161,7 @@ std::expected<bool, DatError> DatDatabase::gather_chain(std::uint32_t offset,
                             offset, most_blocks)},
                         block);
         }
-        const std::size_t missing = out.size() - written;
+        const std::size_t missing = total - written;
         // What the rest of the chain can use: the blocks its missing bytes fill, or, where blocks
         // supply nothing, as many again as it has read.
         const auto usable = [&] {
@@ -178,22 +181,24 @@ std::expected<bool, DatError> DatDatabase::gather_chain(std::uint32_t offset,
         const bool step_over = how.used != nullptr && written >= how.used(out.first(written)) &&
                                inside_file(block, 4 + std::uint64_t{take});
         if (step_over && take == missing) return true;
-        auto next = reader.read_block(block, out.subspan(written, step_over ? 0 : take));
+        auto next = reader.read_block(block, step_over ? 0 : take,
+                                      into != nullptr ? into + written : nullptr);
         if (!next) return fail(error::Io{std::move(next.error())}, block, 4 + std::uint64_t{take});
         written += take;
-        if (written == out.size()) return true;
+        if (written == total) return true;
         if (*next == 0) {
             // The rest lies right after what this block gave: block + 4 wraps as the format
             // computes it, and every position after it is 64-bit, so a chain crossing 4 GiB
             // reads on past it.
             const std::uint64_t rest_at =
                 std::uint64_t{static_cast<std::uint32_t>(block + 4)} + take;
-            const std::size_t rest = out.size() - written;
+            const std::size_t rest = total - written;
             if (how.observer != nullptr && !how.observer->on_bytes(rest_at, rest_at + rest)) {
                 return false;
             }
             if (step_over && within_file(rest_at, rest)) return true;
-            auto read = reader.read_exact_at(rest_at, out.subspan(written));
+            auto read =
+                reader.read_exact_at(rest_at, rest, into != nullptr ? into + written : nullptr);
             if (!read) return fail(error::Io{std::move(read.error())}, rest_at, rest);
             return true;
         }

@@ -27,6 +27,9 @@ struct ReadWindow {
     std::size_t filled = 0;
     std::uint64_t last_end = UINT64_MAX;  // where the last read ended
     std::size_t ahead = 0;                // how far the next straight-on read reads ahead
+    // A read that starts this far past where the last one ended still runs straight on: chains
+    // laid one after the other leave the unused end of each one's last block between them.
+    std::size_t slack = 0;
 
     bool holds(std::uint64_t offset, std::size_t size) const {
         return offset >= start && offset - start <= filled && size <= filled - (offset - start);
@@ -57,11 +60,17 @@ public:
     }
 
     // The next-block word at `block`, and data.size() bytes of data from block + 4 (32-bit).
-    // A block inside the mapping or the window is copied here, where the loop over a chain of
-    // small blocks has it without a call.
     std::expected<std::uint32_t, error::IoError> read_block(std::uint32_t block,
                                                             std::span<std::uint8_t> data) {
-        const std::size_t size = 4 + data.size();
+        return read_block(block, data.size(), data.data());
+    }
+    // The same with `data_size` bytes of data copied to `into`, or read and dropped when it is
+    // null. A block inside the mapping or the window is copied here, where the loop over a chain
+    // of small blocks has it without a call.
+    std::expected<std::uint32_t, error::IoError> read_block(std::uint32_t block,
+                                                            std::size_t data_size,
+                                                            std::uint8_t* into) {
+        const std::size_t size = 4 + data_size;
         const std::uint8_t* at = nullptr;
         if (static_cast<std::uint32_t>(block + 4) < block) {
             // The data wraps to the start of the file, apart from the word.
@@ -70,15 +79,16 @@ public:
         } else if (window_->holds(block, size)) {
             at = window_->buffer.data() + (block - window_->start);
         }
-        if (at == nullptr) return read_block_elsewhere(block, data);
+        if (at == nullptr) return read_block_elsewhere(block, data_size, into);
         window_->last_end = std::uint64_t{block} + size;
         std::uint32_t next;
         std::memcpy(&next, at, sizeof next);
-        if (!data.empty()) std::memcpy(data.data(), at + 4, data.size());
+        if (into != nullptr && data_size > 0) std::memcpy(into, at + 4, data_size);
         return next;
     }
-    std::expected<void, error::IoError> read_exact_at(std::uint64_t offset,
-                                                      std::span<std::uint8_t> out);
+    // `size` bytes from `offset` into `into`, or read and dropped when it is null.
+    std::expected<void, error::IoError> read_exact_at(std::uint64_t offset, std::size_t size,
+                                                      std::uint8_t* into);
 
 private:
     static constexpr std::size_t SMALL_WINDOW_SIZE = 4096;
@@ -88,7 +98,10 @@ private:
     // Blocks that read_block could not copy: read into the window or from the file, or failing
     // there.
     std::expected<std::uint32_t, error::IoError> read_block_elsewhere(std::uint32_t block,
-                                                                      std::span<std::uint8_t> data);
+                                                                      std::size_t data_size,
+                                                                      std::uint8_t* into);
+    // Reads `size` bytes from `offset` through the window (or a small buffer) and drops them.
+    std::expected<void, error::IoError> drop(std::uint64_t offset, std::size_t size);
     // Fills the window from `offset` with at least `least` bytes, more when reads run straight
     // on. Fails as read_exact_at does when the file ends before `least`.
     std::expected<void, error::IoError> fill_window(std::uint64_t offset, std::size_t least);

@@ -8,12 +8,10 @@ std::optional<SharedBytes> ByteClaims::claim(std::uint64_t first, std::uint64_t 
                                              Holder holder) {
     if (first >= end) return std::nullopt;
     // Straight on from the last run of the same holder, with nothing held in between.
-    if (last_ != runs_.end() && last_->second.end == first && last_->second.holder == holder) {
-        const auto after = std::next(last_);
-        if (after == runs_.end() || after->first >= end) {
-            last_->second.end = end;
-            return std::nullopt;
-        }
+    if (last_ != runs_.end() && last_->second.end == first && last_->second.holder == holder &&
+        next_start_ >= end) {
+        last_->second.end = end;
+        return std::nullopt;
     }
     // The first run that ends past `first`: the one before the first run starting after it, or
     // that run itself.
@@ -42,12 +40,18 @@ std::optional<SharedBytes> ByteClaims::claim(std::uint64_t first, std::uint64_t 
         const auto before = std::prev(at);
         if (before->second.end == first && before->second.holder == holder) {
             before->second.end = end;
-            last_ = before;
+            remember(before);
             return std::nullopt;
         }
     }
-    last_ = runs_.emplace_hint(at, first, Run{end, holder});
+    remember(runs_.emplace_hint(at, first, Run{end, holder}));
     return std::nullopt;
+}
+
+void ByteClaims::remember(Runs::iterator at) {
+    last_ = at;
+    const auto after = std::next(at);
+    next_start_ = after == runs_.end() ? UINT64_MAX : after->first;
 }
 
 }  // namespace marrowvale_dat::detail

@@ -34,9 +34,14 @@ private:
     };
     using Runs = std::map<std::uint64_t, Run>;  // by first byte
 
+    // Makes `at` the run claimed last.
+    void remember(Runs::iterator at);
+
     Runs runs_;
-    // The run claimed last: a chain laid block after block extends it without a search.
+    // The run claimed last, and where the run after it starts: a chain laid block after block
+    // extends it without a search.
     Runs::iterator last_ = runs_.end();
+    std::uint64_t next_start_ = 0;
 };
 
 }  // namespace marrowvale_dat::detail

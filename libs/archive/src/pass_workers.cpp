@@ -25,6 +25,7 @@ PassItem PassWorkers::fresh_item() {
     if (!spare_buffers_.empty()) {
         item.buffer = std::move(spare_buffers_.back());
         spare_buffers_.pop_back();
+        spare_bytes_ -= item.buffer.capacity();
     }
     return item;
 }
@@ -36,14 +37,29 @@ void PassWorkers::hand_over(PassItem item) {
         } catch (...) {
             failure_ = std::current_exception();
         }
-        spare_buffers_.push_back(std::move(item.buffer));
+        keep_spare(std::move(item.buffer));
         return;
     }
+    filling_bytes_ += item.buffer.bytes().size();
+    filling_.push_back(std::move(item));
+    if (filling_.size() >= BATCH_FILES || filling_bytes_ >= BATCH_BYTES) hand_over_batch();
+}
+
+void PassWorkers::hand_over_batch() {
+    if (filling_.empty()) return;
     std::unique_lock lock(mutex_);
     has_room_.wait(lock, [&] { return waiting_.size() < most_waiting_; });
-    waiting_.push_back(std::move(item));
+    waiting_.push_back(std::move(filling_));
     lock.unlock();
     has_work_.notify_one();
+    filling_.clear();
+    filling_bytes_ = 0;
+}
+
+void PassWorkers::keep_spare(PassBuffer buffer) {
+    if (spare_bytes_ + buffer.capacity() > SPARE_BYTES) return;
+    spare_bytes_ += buffer.capacity();
+    spare_buffers_.push_back(std::move(buffer));
 }
 
 bool PassWorkers::failed() const {
@@ -52,6 +68,7 @@ bool PassWorkers::failed() const {
 }
 
 void PassWorkers::finish() {
+    hand_over_batch();
     {
         std::lock_guard lock(mutex_);
         closing_ = true;
@@ -69,7 +86,7 @@ void PassWorkers::visit(PassItem& item, std::vector<std::uint8_t>& decompressed)
                   .error = item.error ? &*item.error : nullptr};
     if (item.outcome == PassOutcome::Read) {
         file.bytes = item.buffer.bytes();
-        if (!raw_ && item.entry->is_compressed()) {
+        if (!raw_ && item.entry->is_compressed() && !file.bytes.empty()) {
             decompressed = utils::decompress_lrs(file.bytes);
             file.bytes = decompressed;
         }
@@ -83,12 +100,12 @@ void PassWorkers::work() {
         std::unique_lock lock(mutex_);
         has_work_.wait(lock, [&] { return closing_ || !waiting_.empty(); });
         if (waiting_.empty()) return;
-        PassItem item = std::move(waiting_.front());
+        Batch batch = std::move(waiting_.front());
         waiting_.pop_front();
-        const bool skip = failure_ != nullptr;
         lock.unlock();
         has_room_.notify_one();
-        if (!skip) {
+        for (PassItem& item : batch) {
+            if (failed()) break;
             try {
                 visit(item, decompressed);
             } catch (...) {
@@ -97,7 +114,7 @@ void PassWorkers::work() {
             }
         }
         std::lock_guard recycling(mutex_);
-        spare_buffers_.push_back(std::move(item.buffer));
+        for (PassItem& item : batch) keep_spare(std::move(item.buffer));
     }
 }
 

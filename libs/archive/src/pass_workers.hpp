@@ -29,6 +29,7 @@ public:
         return {data_.get(), size_};
     }
     std::span<const std::uint8_t> bytes() const { return {data_.get(), size_}; }
+    std::size_t capacity() const { return capacity_; }
 
 private:
     std::unique_ptr<std::uint8_t[]> data_;
@@ -48,8 +49,9 @@ struct PassItem {
 
 // Hands each file to the visitor: decompressed first, when asked, then visited. With one job that
 // happens at once on the calling thread; with more, on that many threads of their own while the
-// calling thread reads on, at most two files per thread waiting. An exception from a visit ends
-// the pass and is thrown again by finish().
+// calling thread reads on. Files go to the threads in batches, so that a pass over many small
+// files does not wake a thread for each; at most two batches per thread wait. An exception from a
+// visit ends the pass and is thrown again by finish().
 class PassWorkers {
 public:
     PassWorkers(unsigned jobs, const PassVisitor& visit, bool raw);
@@ -66,7 +68,13 @@ public:
     void finish();
 
 private:
+    using Batch = std::vector<PassItem>;
+    // A batch is handed over once it holds this many files or bytes.
+    static constexpr std::size_t BATCH_FILES = 64;
+    static constexpr std::size_t BATCH_BYTES = std::size_t{1} << 20;
+
     void visit(PassItem& item, std::vector<std::uint8_t>& decompressed) const;
+    void hand_over_batch();
     void work();
 
     const PassVisitor& visit_;
@@ -75,8 +83,14 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable has_work_;
     std::condition_variable has_room_;
-    std::deque<PassItem> waiting_;
+    Batch filling_;  // the reading thread's alone
+    std::size_t filling_bytes_ = 0;
+    std::deque<Batch> waiting_;
+    // Buffers kept for later files, up to SPARE_BYTES of them in all: more are freed.
+    static constexpr std::size_t SPARE_BYTES = std::size_t{16} << 20;
+    void keep_spare(PassBuffer buffer);
     std::vector<PassBuffer> spare_buffers_;
+    std::size_t spare_bytes_ = 0;
     bool closing_ = false;
     std::exception_ptr failure_;
     std::vector<std::uint8_t> inline_decompressed_;

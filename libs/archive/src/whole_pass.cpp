@@ -104,7 +104,9 @@ std::expected<PassTotals, DatError> DatDatabase::pass(std::span<const DatFileEnt
     }
     ClaimingObserver observer(claims);
     std::vector<std::uint8_t> window_buffer(std::max<std::size_t>(options.window_bytes, 4096));
-    detail::ReadWindow window{.buffer = window_buffer};
+    detail::ReadWindow window{
+        .buffer = window_buffer,
+        .slack = std::min<std::size_t>(header_.block_size, window_buffer.size() / 16)};
 
     detail::PassWorkers workers(options.jobs, visit, options.raw);
     PassTotals totals;
@@ -136,9 +138,12 @@ std::expected<PassTotals, DatError> DatDatabase::pass(std::span<const DatFileEnt
                 site.archive_length = file_.length();
                 read = std::unexpected(DatError(error::IoError::unexpected_eof(), site));
             } else {
-                read = gather_chain(
-                    entry.offset, item.buffer.take(entry.size), who,
-                    {.via = file_.read_path(), .window = &window, .observer = &observer});
+                const bool gathers = !options.needs_bytes || options.needs_bytes(entry);
+                read = gather_chain(entry.offset, item.buffer.take(gathers ? entry.size : 0), who,
+                                    {.via = file_.read_path(),
+                                     .window = &window,
+                                     .observer = &observer,
+                                     .discard = gathers ? 0 : entry.size});
             }
             if (!read) {
                 // A file that shrinks under the pass fails every read from here on.

@@ -140,6 +140,7 @@ private:
     // chain fails or succeeds as it would reading them, but the output holds only the bytes
     // used. A `window` kept across chains reads chains laid one after the other in large reads;
     // an `observer` is told each run of bytes before it is read, and may stop the chain there.
+    // With `discard`, the chain is read as for that many bytes, which go nowhere.
     struct ChainOptions {
         ReadPath via = ReadPath::Positional;
         BlockBudget* budget = nullptr;
@@ -147,6 +148,7 @@ private:
         BytesUsed used = nullptr;
         detail::ReadWindow* window = nullptr;
         detail::ChainObserver* observer = nullptr;
+        std::size_t discard = 0;
     };
 
     std::expected<void, DatError> read_directory();

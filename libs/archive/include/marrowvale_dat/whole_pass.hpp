@@ -59,8 +59,12 @@ struct PassOptions {
     unsigned jobs = 1;
     // Set (by another thread, or a signal handler) to end the pass early.
     const std::atomic<bool>* stop = nullptr;
+    // Whether the visitor looks at a file's bytes. When given and false for a file, its chain is
+    // still read whole, and fails or is refused as it would be, but its bytes are not gathered:
+    // a Read file's `bytes` are then empty.
+    std::function<bool(const DatFileEntry&)> needs_bytes{};
     // The most the pass reads ahead of what it needs, and its one buffer for that.
-    std::size_t window_bytes = std::size_t{4} << 20;
+    std::size_t window_bytes = std::size_t{256} << 10;
 };
 
 struct PassTotals {

@@ -500,17 +500,23 @@ TEST(DamagedArchives, APassReadsEachByteAFewTimesAtMost) {
         ASSERT_TRUE(opened.has_value()) << failure_of(opened);
         std::vector<DatFileEntry> entries(opened->files().begin(), opened->files().end());
         std::string first_refused;
-        const std::uint64_t before = bytes_read_by_process();
-        const auto passed = opened->pass(entries, [&](const PassFile& seen) {
-            if (seen.entry->id == c.first_refused) {
-                first_refused = shared_bytes_message(seen.entry->id, seen.shared);
-                EXPECT_EQ(seen.outcome, PassOutcome::Refused);
-            }
-        });
-        const std::uint64_t read = bytes_read_by_process() - before;
-        ASSERT_TRUE(passed.has_value()) << failure_of(passed);
-        EXPECT_EQ(*passed, c.totals);
-        EXPECT_LE(read, 3 * archive.bytes.size());
+        // Gathering the files' bytes or not, the pass reads the same.
+        for (const bool gathers : {true, false}) {
+            const std::uint64_t before = bytes_read_by_process();
+            const auto passed = opened->pass(
+                entries,
+                [&](const PassFile& seen) {
+                    if (seen.entry->id == c.first_refused) {
+                        first_refused = shared_bytes_message(seen.entry->id, seen.shared);
+                        EXPECT_EQ(seen.outcome, PassOutcome::Refused);
+                    }
+                },
+                {.needs_bytes = [&](const DatFileEntry&) { return gathers; }});
+            const std::uint64_t read = bytes_read_by_process() - before;
+            ASSERT_TRUE(passed.has_value()) << failure_of(passed);
+            EXPECT_EQ(*passed, c.totals);
+            EXPECT_LE(read, 3 * archive.bytes.size());
+        }
         if (c.first_refused != 0) {
             const DatFileEntry& refused = *opened->files().find(c.first_refused);
             const std::uint32_t block_bytes = std::max<std::uint32_t>(archive.block_size, 4);

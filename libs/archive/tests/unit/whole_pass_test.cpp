@@ -103,6 +103,17 @@ TEST(WholePass, GivesWhatEachFetchGivesOnEveryLayoutAndWindow) {
                 }
             }
         }
+        // Files whose bytes are not wanted are read whole all the same, into nothing.
+        const PassRun odd_only =
+            run_pass(*opened, {.needs_bytes = [](const DatFileEntry& e) { return e.id % 2 == 1; },
+                               .window_bytes = layout.window_bytes});
+        ASSERT_TRUE(odd_only.totals.has_value()) << failure_of(odd_only.totals);
+        EXPECT_EQ(*odd_only.totals, (PassTotals{.read = 40}));
+        for (const WrittenFile& file : archive.files) {
+            const Bytes wanted =
+                file.entry.id % 2 == 1 ? opened->get_file(file.entry.id).value() : Bytes{};
+            EXPECT_EQ(odd_only.seen.at(file.entry.id).bytes, wanted) << file.entry.id;
+        }
     }
 }
 
