@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the benchmarks, then prints each figure beside its baseline and goal.
-# Takes about two minutes once built. Results (JSON, logs) go to build/bench/results/.
+# Takes about two minutes once built, and the whole passes (scripts/bench_passes.sh) about one
+# more. Results (JSON, logs) go to build/bench/results/.
 # Extra arguments go to the benchmark program, e.g. --benchmark_filter=decompress.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -95,3 +96,7 @@ fi
 echo
 python3 apps/marrowvale/bench/compare_with_unzip.py --tool "$tool" --archive "$archive" \
   --zip "$zip_archive" --scratch "$build/extract_scratch" --rounds 5
+
+# Whole-archive passes: verify and extract against cat and tar, and on archives sharing bytes.
+echo
+scripts/bench_passes.sh

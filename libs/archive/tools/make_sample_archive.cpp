@@ -5,9 +5,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <exception>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -20,12 +22,22 @@ constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 
 constexpr std::string_view USAGE =
-    "usage: make_sample_archive OUTPUT [--files N] [--seed S] [--scattered] [--force]\n"
+    "usage: make_sample_archive OUTPUT [--files N] [--seed S] [--scattered] [--stored]\n"
+    "                           [--chains forward|shuffled] [--force]\n"
+    "       make_sample_archive OUTPUT (--shared-rest N | --aliases N) [--seed S] [--force]\n"
     "  Writes a synthetic archive to OUTPUT, through a temporary file beside it.\n"
-    "  --files N    number of files, 1 to {} (default {})\n"
-    "  --seed S     seed of everything in it, 0 to 2^64-1 (default 1)\n"
-    "  --scattered  a directory of nodes a third full, three times as many of them\n"
-    "  --force      replace OUTPUT when it exists\n";
+    "  --files N        number of files, 1 to {} (default {})\n"
+    "  --seed S         seed of everything in it, 0 to 2^64-1 (default 1)\n"
+    "  --scattered      a directory of nodes a third full, three times as many of them\n"
+    "  --stored         every file stored as it is, none compressed\n"
+    "  --chains ORDER   shuffled (default): every block of every chain at a random place;\n"
+    "                   forward: nodes, then the files in ascending id order, each chain's\n"
+    "                   blocks one after another\n"
+    "  --shared-rest N  instead of the files, N entries (1 to {}) whose chains each lead,\n"
+    "                   through a block whose next-block word is 0, to one shared 30 MiB rest\n"
+    "  --aliases N      instead of the files, N entries (1 to {}) equal but for their ids,\n"
+    "                   all on one sound chain of {} blocks\n"
+    "  --force          replace OUTPUT when it exists\n";
 
 struct Arguments {
     std::filesystem::path output;
@@ -33,6 +45,9 @@ struct Arguments {
     bool force = false;
     bool help = false;
 };
+
+// The options that shape the sample files, which an archive of shared bytes does not hold.
+constexpr std::string_view FILE_OPTIONS[] = {"--files", "--scattered", "--stored", "--chains"};
 
 template <class Number>
 std::optional<Number> parse_number(std::string_view text) {
@@ -57,6 +72,28 @@ std::expected<Arguments, std::string> parse_arguments(std::span<char* const> arg
             parsed.force = true;
         } else if (arg == "--scattered") {
             parsed.options.layout = marrowvale_sample_archive::DirectoryLayout::Scattered;
+        } else if (arg == "--stored") {
+            parsed.options.stored = true;
+        } else if (arg == "--chains") {
+            MARROWVALE_TRY(text, value());
+            if (*text == "forward") {
+                parsed.options.chains = marrowvale_sample_archive::ChainOrder::Forward;
+            } else if (*text == "shuffled") {
+                parsed.options.chains = marrowvale_sample_archive::ChainOrder::Shuffled;
+            } else {
+                return std::unexpected(
+                    fmt::format("--chains takes forward or shuffled, not '{}'", *text));
+            }
+        } else if (arg == "--shared-rest" || arg == "--aliases") {
+            MARROWVALE_TRY(text, value());
+            const auto count = parse_number<std::uint32_t>(*text);
+            if (!count || *count < 1 || *count > marrowvale_sample_archive::MAX_SHARING_ENTRIES) {
+                return std::unexpected(
+                    fmt::format("{} takes a whole number from 1 to {}, not '{}'", arg,
+                                marrowvale_sample_archive::MAX_SHARING_ENTRIES, *text));
+            }
+            (arg == "--aliases" ? parsed.options.alias_entries
+                                : parsed.options.shared_rest_entries) = *count;
         } else if (arg == "--files") {
             MARROWVALE_TRY(text, value());
             const auto count = parse_number<std::uint32_t>(*text);
@@ -84,6 +121,19 @@ std::expected<Arguments, std::string> parse_arguments(std::span<char* const> arg
             output = std::filesystem::path(arg);
         }
     }
+    const std::string_view sharing = parsed.options.shared_rest_entries != 0 ? "--shared-rest"
+                                     : parsed.options.alias_entries != 0     ? "--aliases"
+                                                                             : "";
+    if (parsed.options.shared_rest_entries != 0 && parsed.options.alias_entries != 0) {
+        return std::unexpected("--shared-rest and --aliases make different archives: give one");
+    }
+    for (std::size_t i = 0; !sharing.empty() && i < args.size(); ++i) {
+        if (std::ranges::find(FILE_OPTIONS, std::string_view(args[i])) != std::end(FILE_OPTIONS)) {
+            return std::unexpected(
+                fmt::format("{} makes an archive without the sample files: {} does not apply",
+                            sharing, args[i]));
+        }
+    }
     if (!output && !parsed.help) return std::unexpected("no OUTPUT given");
     parsed.output = output.value_or(std::filesystem::path{});
     return parsed;
@@ -92,7 +142,10 @@ std::expected<Arguments, std::string> parse_arguments(std::span<char* const> arg
 int run(std::span<char* const> args) {
     const std::string usage =
         fmt::format(fmt::runtime(USAGE), marrowvale_sample_archive::MAX_FILE_COUNT,
-                    marrowvale_sample_archive::DEFAULT_FILE_COUNT);
+                    marrowvale_sample_archive::DEFAULT_FILE_COUNT,
+                    marrowvale_sample_archive::MAX_SHARING_ENTRIES,
+                    marrowvale_sample_archive::MAX_SHARING_ENTRIES,
+                    marrowvale_sample_archive::ALIAS_CHAIN_BLOCKS);
     const auto arguments = parse_arguments(args);
     if (!arguments) {
         fmt::print(stderr, "make_sample_archive: {}\n{}", arguments.error(), usage);

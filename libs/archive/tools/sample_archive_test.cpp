@@ -11,6 +11,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <utility>
 
 namespace marrowvale_sample_archive {
@@ -124,6 +125,166 @@ TEST(BuildSampleArchive, ScatteredLayoutHoldsTheSameFilesInMoreNodes) {
         const auto expected = from_compact->get_file(entry.id);
         ASSERT_TRUE(bytes.has_value() && expected.has_value()) << std::hex << entry.id;
         EXPECT_EQ(*bytes, *expected) << std::hex << entry.id;
+    }
+}
+
+SampleOptions stored_files(ChainOrder chains) {
+    return {.file_count = 300, .seed = 5, .stored = true, .chains = chains};
+}
+
+// The block after `block` in the archive.
+std::uint32_t next_in_file(std::uint32_t block) { return block + SAMPLE_BLOCK_SIZE; }
+
+TEST(BuildSampleArchive, ForwardChainsRunThroughTheFileInIdOrder) {
+    const SampleOptions options = stored_files(ChainOrder::Forward);
+    const auto archive = build_sample_archive(options);
+    std::vector<const marrowvale_test_support::WrittenFile*> by_id;
+    for (const auto& file : archive.files) by_id.push_back(&file);
+    std::ranges::sort(by_id, {}, [](const auto* file) { return file->entry.id; });
+
+    std::uint32_t last_node_block = 0;
+    for (const auto& node : archive.nodes) {
+        last_node_block = std::max(last_node_block, std::ranges::max(node.blocks));
+    }
+    // Nodes first, then each file's blocks one after another, each file right after the last.
+    std::uint32_t expected = next_in_file(last_node_block);
+    for (const auto* file : by_id) {
+        for (const std::uint32_t block : file->blocks) {
+            ASSERT_EQ(block, expected) << std::hex << file->entry.id;
+            expected = next_in_file(block);
+        }
+    }
+    EXPECT_EQ(expected, archive.bytes.size());
+}
+
+TEST(BuildSampleArchive, StoredFilesInEitherOrderReadBackAsTheSampleFiles) {
+    std::map<std::uint32_t, std::vector<std::uint8_t>> expected;
+    for (auto& file : sample_files(stored_files(ChainOrder::Forward))) {
+        expected[file.id] = std::move(file.bytes);
+    }
+    for (const ChainOrder chains : {ChainOrder::Forward, ChainOrder::Shuffled}) {
+        const auto archive = build_sample_archive(stored_files(chains));
+        std::size_t steps_back = 0;
+        for (const auto& file : archive.files) {
+            for (std::size_t k = 1; k < file.blocks.size(); ++k) {
+                if (file.blocks[k] < file.blocks[k - 1]) ++steps_back;
+            }
+        }
+        EXPECT_EQ(steps_back > 0, chains == ChainOrder::Shuffled);
+
+        TempDir dir;
+        archive.write_to(dir.file("stored.dat"));
+        const auto database = DatDatabase::open(dir.file("stored.dat"));
+        ASSERT_TRUE(database.has_value());
+        ASSERT_EQ(database->files().size(), expected.size());
+        EXPECT_EQ(summarize(archive).compressed_count, 0u);
+        for (const auto& [id, bytes] : expected) {
+            const auto* entry = database->files().find(id);
+            ASSERT_NE(entry, nullptr) << std::hex << id;
+            EXPECT_FALSE(entry->is_compressed()) << std::hex << id;
+            const auto read = database->get_file(id);
+            ASSERT_TRUE(read.has_value()) << std::hex << id;
+            EXPECT_EQ(*read, bytes) << std::hex << id;
+        }
+    }
+}
+
+std::uint32_t word_at(const std::vector<std::uint8_t>& bytes, std::uint64_t position) {
+    return first_word({bytes.begin() + static_cast<std::ptrdiff_t>(position),
+                       bytes.begin() + static_cast<std::ptrdiff_t>(position + 4)});
+}
+
+TEST(BuildSampleArchive, SharedRestEntriesEachReadTheOneRestStoredOnce) {
+    constexpr std::uint32_t REST = 64 << 10;
+    constexpr std::uint32_t HEAD = SAMPLE_BLOCK_SIZE - 4;
+    const SampleOptions options{.shared_rest_entries = 10, .shared_rest_bytes = REST};
+    const auto archive = build_sample_archive(options);
+    EXPECT_LT(archive.bytes.size(), REST + 16 * SAMPLE_BLOCK_SIZE);
+    EXPECT_EQ(summarize(archive).file_count, 10u);
+
+    TempDir dir;
+    archive.write_to(dir.file("shared.dat"));
+    const auto database = DatDatabase::open(dir.file("shared.dat"));
+    ASSERT_TRUE(database.has_value());
+    ASSERT_EQ(database->files().size(), 10u);
+    std::set<std::uint32_t> rest_blocks;
+    std::vector<std::uint8_t> rest;
+    for (std::uint32_t id = FIRST_SHARING_ID; id < FIRST_SHARING_ID + 10; ++id) {
+        const auto* entry = database->files().find(id);
+        ASSERT_NE(entry, nullptr) << std::hex << id;
+        EXPECT_EQ(entry->size, HEAD + REST);
+        // The head's next-block word leads to a block whose own is 0.
+        const std::uint32_t rest_block = word_at(archive.bytes, entry->offset);
+        EXPECT_EQ(word_at(archive.bytes, rest_block), 0u);
+        rest_blocks.insert(rest_block);
+
+        const auto bytes = database->get_file(id);
+        ASSERT_TRUE(bytes.has_value()) << std::hex << id;
+        ASSERT_EQ(bytes->size(), HEAD + REST);
+        EXPECT_EQ(first_word(*bytes), id);
+        const std::vector<std::uint8_t> tail(bytes->begin() + HEAD, bytes->end());
+        if (rest.empty()) rest = tail;
+        EXPECT_EQ(tail, rest) << std::hex << id;
+    }
+    EXPECT_EQ(rest_blocks.size(), 1u);
+    const auto rest_at = archive.bytes.begin() + *rest_blocks.begin() + 4;
+    EXPECT_TRUE(std::equal(rest.begin(), rest.end(), rest_at));
+}
+
+TEST(BuildSampleArchive, AliasEntriesAreEqualButForTheirIdsOnOneSoundChain) {
+    const auto archive = build_sample_archive({.alias_entries = 50});
+    EXPECT_LT(archive.bytes.size(), (ALIAS_CHAIN_BLOCKS + 8) * SAMPLE_BLOCK_SIZE);
+
+    TempDir dir;
+    archive.write_to(dir.file("aliases.dat"));
+    const auto database = DatDatabase::open(dir.file("aliases.dat"));
+    ASSERT_TRUE(database.has_value());
+    ASSERT_EQ(database->files().size(), 50u);
+    const auto* first = database->files().find(FIRST_SHARING_ID);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->size, ALIAS_CHAIN_BLOCKS * (SAMPLE_BLOCK_SIZE - 4));
+    const auto content = database->get_file(FIRST_SHARING_ID);
+    ASSERT_TRUE(content.has_value());
+    EXPECT_EQ(first_word(*content), FIRST_SHARING_ID);
+    for (std::uint32_t id = FIRST_SHARING_ID + 1; id < FIRST_SHARING_ID + 50; ++id) {
+        const auto* entry = database->files().find(id);
+        ASSERT_NE(entry, nullptr) << std::hex << id;
+        auto same = *entry;
+        same.id = FIRST_SHARING_ID;
+        EXPECT_EQ(same, *first) << std::hex << id;
+        const auto bytes = database->get_file(id);
+        ASSERT_TRUE(bytes.has_value()) << std::hex << id;
+        EXPECT_EQ(*bytes, *content) << std::hex << id;
+    }
+}
+
+TEST(CheckOptions, RefusesWhatMakesNoArchive) {
+    struct Case {
+        const char* what;
+        SampleOptions options;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"no files", {.file_count = 0}, false},
+        {"too many files", {.file_count = MAX_FILE_COUNT + 1}, false},
+        {"both kinds of sharing", {.shared_rest_entries = 2, .alias_entries = 2}, false},
+        {"too many heads", {.shared_rest_entries = MAX_SHARING_ENTRIES + 1}, false},
+        {"too many aliases", {.alias_entries = MAX_SHARING_ENTRIES + 1}, false},
+        {"an empty rest", {.shared_rest_entries = 2, .shared_rest_bytes = 0}, false},
+        {"too long a rest",
+         {.shared_rest_entries = 2, .shared_rest_bytes = MAX_SHARED_REST_BYTES + 1},
+         false},
+        {"heads, the file count unused", {.file_count = 0, .shared_rest_entries = 1}, true},
+        {"aliases, the file count unused", {.file_count = 0, .alias_entries = 1}, true},
+        {"a rest at its longest",
+         {.shared_rest_entries = 1, .shared_rest_bytes = MAX_SHARED_REST_BYTES},
+         true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(check_options(c.options).has_value(), c.valid) << c.what;
+        if (!c.valid) {
+            EXPECT_THROW(build_sample_archive(c.options), std::invalid_argument) << c.what;
+        }
     }
 }
 

@@ -376,6 +376,33 @@ TEST(ArchiveWriter, FileSpecFieldsGoIntoTheEntry) {
     EXPECT_EQ(ReferenceReader(archive.bytes).index().at(3), d.entry);
 }
 
+TEST(ArchiveWriter, AnAliasTakesItsOwnersChainAndAddsNoBlock) {
+    const Bytes content = runs_and_noise(5000, 3);
+    ArchiveWriter writer;
+    const FileRef owner = writer.add_file({.id = 10, .bytes = content, .compress = true});
+    const FileRef alias =
+        writer.add_file({.id = 4, .bytes = {1, 2, 3}, .bit_flags = 0x200, .chain_of = 0});
+    const WrittenArchive archive = writer.write();
+    const WrittenArchive alone = write_archive({{.id = 10, .bytes = content, .compress = true}});
+    EXPECT_EQ(archive.bytes.size(), alone.bytes.size());
+
+    const WrittenFile& o = archive.files[owner.index];
+    const WrittenFile& a = archive.files[alias.index];
+    EXPECT_EQ(a.blocks, o.blocks);
+    EXPECT_EQ(a.entry,
+              (DatFileEntry{o.entry.bit_flags | 0x200, 4, o.entry.offset, o.entry.size, 0, 0}));
+    const auto index = ReferenceReader(archive.bytes).index();
+    EXPECT_EQ(index.at(4), a.entry);
+    EXPECT_EQ(index.at(10), o.entry);
+
+    for (const std::size_t bad : {std::size_t{1}, std::size_t{5}}) {
+        ArchiveWriter refusing;
+        refusing.add_file({.id = 1});
+        refusing.add_file({.id = 2, .chain_of = 0});
+        EXPECT_THROW(refusing.add_file({.id = 3, .chain_of = bad}), std::invalid_argument) << bad;
+    }
+}
+
 TEST(WrittenArchive, PatchesReachThroughChainsThatCrossBlocks) {
     ArchiveOptions options{.block_size = 64, .layout = BlockLayout::Scattered};
     WrittenArchive archive = write_archive(sample_files(100, 64), options);

@@ -1,18 +1,20 @@
 #include <marrowvale_sample_archive/sample_archive.hpp>
 
 #include <marrowvale_test_support/seeded_random.hpp>
+#include "shared_bytes_archives.hpp"
 
 #include <marrowvale_common/try.hpp>
 
 #include <fmt/format.h>
 #include <fmt/std.h>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
 #include <map>
+#include <stdexcept>
 #include <system_error>
-#include <unistd.h>
 
 namespace marrowvale_sample_archive {
 
@@ -91,24 +93,66 @@ std::expected<void, std::string> write_new_file(const std::filesystem::path& pat
 
 }  // namespace
 
+std::expected<void, std::string> check_options(const SampleOptions& options) {
+    if (options.shared_rest_entries != 0 && options.alias_entries != 0) {
+        return std::unexpected("an archive of shared rests or of aliases, not both");
+    }
+    if (options.shared_rest_entries > MAX_SHARING_ENTRIES ||
+        options.alias_entries > MAX_SHARING_ENTRIES) {
+        return std::unexpected(fmt::format(
+            "{} entries sharing bytes, more than {}",
+            std::max(options.shared_rest_entries, options.alias_entries), MAX_SHARING_ENTRIES));
+    }
+    if (options.shared_rest_entries != 0 &&
+        (options.shared_rest_bytes < 1 || options.shared_rest_bytes > MAX_SHARED_REST_BYTES)) {
+        return std::unexpected(fmt::format("a shared rest of {} bytes, outside 1..{}",
+                                           options.shared_rest_bytes, MAX_SHARED_REST_BYTES));
+    }
+    const bool sample_files_wanted = options.shared_rest_entries == 0 && options.alias_entries == 0;
+    if (sample_files_wanted && (options.file_count < 1 || options.file_count > MAX_FILE_COUNT)) {
+        return std::unexpected(
+            fmt::format("file count {} outside 1..{}", options.file_count, MAX_FILE_COUNT));
+    }
+    return {};
+}
+
 WrittenArchive build_sample_archive(const SampleOptions& options) {
+    if (const auto checked = check_options(options); !checked) {
+        throw std::invalid_argument("build_sample_archive: " + checked.error());
+    }
     ArchiveOptions archive_options;
     archive_options.block_size = SAMPLE_BLOCK_SIZE;
-    archive_options.layout = BlockLayout::Scattered;
     archive_options.seed = derive_seed(options.seed, LAYOUT_PART);
     archive_options.tree =
         options.layout == DirectoryLayout::Scattered ? SCATTERED_TREE : SAMPLE_TREE;
     archive_options.header = sample_header();
     archive_options.prefix_fill = 0;
-    return marrowvale_test_support::write_archive(sample_files(options), archive_options);
+    if (options.shared_rest_entries != 0) {
+        return build_shared_rest_archive(options, archive_options);
+    }
+    if (options.alias_entries != 0) return build_alias_archive(options, archive_options);
+
+    std::vector<FileSpec> files = sample_files(options);
+    if (options.chains == ChainOrder::Forward) {
+        // The contiguous layout places files in the order given.
+        archive_options.layout = BlockLayout::Contiguous;
+        std::sort(files.begin(), files.end(),
+                  [](const FileSpec& a, const FileSpec& b) { return a.id < b.id; });
+    } else {
+        archive_options.layout = BlockLayout::Scattered;
+    }
+    return marrowvale_test_support::write_archive(std::move(files), archive_options);
 }
 
 SampleSummary summarize(const WrittenArchive& archive) {
     SampleSummary summary;
-    summary.file_count = static_cast<std::uint32_t>(archive.files.size());
-    for (const auto& file : archive.files) {
-        if (file.entry.id >> 24 == HUMAN_MOTION_TABLE_ID >> 24) ++summary.motion_table_count;
-        if (file.entry.is_compressed()) ++summary.compressed_count;
+    // From the nodes: a file the directory does not list is no file of the archive's.
+    for (const WrittenNode& node : archive.nodes) {
+        for (const auto& entry : node.entries) {
+            ++summary.file_count;
+            if (entry.id >> 24 == HUMAN_MOTION_TABLE_ID >> 24) ++summary.motion_table_count;
+            if (entry.is_compressed()) ++summary.compressed_count;
+        }
     }
     std::map<std::uint32_t, std::size_t> node_at;
     for (std::size_t i = 0; i < archive.nodes.size(); ++i) node_at[archive.nodes[i].offset()] = i;
@@ -121,10 +165,7 @@ SampleSummary summarize(const WrittenArchive& archive) {
 
 std::expected<SampleSummary, std::string> write_sample_archive(const std::filesystem::path& path,
                                                                const SampleOptions& options) {
-    if (options.file_count < 1 || options.file_count > MAX_FILE_COUNT) {
-        return std::unexpected(
-            fmt::format("file count {} outside 1..{}", options.file_count, MAX_FILE_COUNT));
-    }
+    MARROWVALE_TRY(checked, check_options(options));
     if (!path.has_filename()) {
         return std::unexpected(fmt::format("{} names no file", path));
     }

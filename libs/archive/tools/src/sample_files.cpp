@@ -195,10 +195,14 @@ std::vector<FileSpec> sample_files(const SampleOptions& options) {
         file.version = plan.percent(80) ? 1 : static_cast<std::uint32_t>(plan.between(2, 5));
     };
 
-    add(HUMAN_MOTION_TABLE_ID, serialize_motion_table(human_like_motion_table(options.seed)), true);
+    add(HUMAN_MOTION_TABLE_ID, serialize_motion_table(human_like_motion_table(options.seed)),
+        !options.stored);
     for (std::uint32_t id = HUMAN_MOTION_TABLE_ID + 1; id < HUMAN_MOTION_TABLE_ID + motion_tables;
          ++id) {
-        add(id, serialize_motion_table(creature_motion_table(id, options.seed)), plan.percent(50));
+        // Drawn even when stored, so that the rest of the plan stays the same.
+        const bool compress = plan.percent(50);
+        add(id, serialize_motion_table(creature_motion_table(id, options.seed)),
+            compress && !options.stored);
     }
 
     // Ids climb per type with gaps, as assets deleted over the years leave them.
@@ -210,7 +214,7 @@ std::vector<FileSpec> sample_files(const SampleOptions& options) {
         next_id[kind.type] += 1 + (plan.percent(10) ? plan.below(16) : 0);
         Asset asset = make_asset(id, kind, options.seed);
         const bool compress = asset.compressible && plan.percent(kind.compress_percent);
-        add(id, std::move(asset.bytes), compress);
+        add(id, std::move(asset.bytes), compress && !options.stored);
     }
     return files;
 }

@@ -159,6 +159,13 @@ DatHeader default_header() {
 ArchiveWriter::ArchiveWriter(ArchiveOptions options) : options_(std::move(options)) {}
 
 FileRef ArchiveWriter::add_file(FileSpec file) {
+    if (file.chain_of) {
+        if (*file.chain_of >= files_.size() || files_[*file.chain_of].chain_of) {
+            throw std::invalid_argument("ArchiveWriter: chain_of names no earlier file's chain");
+        }
+        file.bytes.clear();
+        file.compress = false;
+    }
     StoredFile stored;
     stored.entry.bit_flags = file.bit_flags | (file.compress ? DatFileEntry::COMPRESSED : 0);
     stored.entry.id = file.id;
@@ -168,6 +175,7 @@ FileRef ArchiveWriter::add_file(FileSpec file) {
     stored.size_overridden = file.entry_size.has_value();
     stored.entry.offset = file.entry_offset.value_or(0);
     stored.entry.size = file.entry_size.value_or(0);
+    stored.chain_of = file.chain_of;
     stored.stored = file.compress ? compress_lrs(file.bytes) : std::move(file.bytes);
     files_.push_back(std::move(stored));
     return FileRef{files_.size() - 1};
@@ -217,6 +225,7 @@ WrittenArchive ArchiveWriter::write() const {
     std::vector<BlockOffsets> chains(chain_count);
     std::vector<Placement> placements;
     for (std::size_t chain = 0; chain < chain_count; ++chain) {
+        if (chain >= node_count && files_[chain - node_count].chain_of) continue;
         chains[chain].resize(blocks_needed(chain_length(chain), block_size));
         for (std::size_t block = 0; block < chains[chain].size(); ++block) {
             placements.push_back(
@@ -251,6 +260,17 @@ WrittenArchive ArchiveWriter::write() const {
     for (std::size_t i = 0; i < files_.size(); ++i) {
         const StoredFile& file = files_[i];
         WrittenFile& written = archive.files[i];
+        if (file.chain_of) {
+            // Its chain's owner came earlier, so is written already.
+            const WrittenFile& owner = archive.files[*file.chain_of];
+            written.blocks = owner.blocks;
+            written.stored_length = owner.stored_length;
+            written.entry = file.entry;
+            written.entry.bit_flags |= owner.entry.bit_flags;
+            if (!file.offset_overridden) written.entry.offset = owner.blocks.front();
+            if (!file.size_overridden) written.entry.size = owner.stored_length;
+            continue;
+        }
         written.blocks = std::move(chains[node_count + i]);
         written.stored_length = static_cast<std::uint32_t>(file.stored.size());
         written.entry = file.entry;

@@ -39,27 +39,62 @@ enum class DirectoryLayout : std::uint8_t {
     Scattered,
 };
 
+// Where the blocks of the files' chains lie. Nodes' blocks lie the same way as the files'.
+enum class ChainOrder : std::uint8_t {
+    // All blocks of all chains in a seeded shuffle: each step of a chain jumps anywhere.
+    Shuffled,
+    // Nodes first, then the files one after another in ascending id order, each chain's blocks
+    // consecutive: what a writer that only appends leaves.
+    Forward,
+};
+
+inline constexpr std::uint32_t DEFAULT_SHARED_REST_BYTES = 30u << 20;
+// Entries of the archives whose entries share bytes: a few hundred MB of heads at most.
+inline constexpr std::uint32_t MAX_SHARING_ENTRIES = MAX_FILE_COUNT;
+inline constexpr std::uint32_t MAX_SHARED_REST_BYTES = 1u << 30;
+// Blocks of the one chain that every entry of an alias archive names.
+inline constexpr std::uint32_t ALIAS_CHAIN_BLOCKS = 100;
+// The ids of the entries of either archive of shared bytes: consecutive from this one.
+inline constexpr std::uint32_t FIRST_SHARING_ID = 0x0A00'0001;
+
 struct SampleOptions {
     std::uint32_t file_count = DEFAULT_FILE_COUNT;  // 1..MAX_FILE_COUNT, the motion tables included
     std::uint64_t seed = 1;
     DirectoryLayout layout = DirectoryLayout::Compact;
+    bool stored = false;  // every file stored as it is: none compressed
+    ChainOrder chains = ChainOrder::Shuffled;
+
+    // Archives of entries that share bytes, instead of the sample files (file_count, stored and
+    // chains unused then; at most one of the two counts non-zero). Both are laid forward.
+    //
+    // This many entries, each a block of its own data whose next-block word leads to one block
+    // whose next-block word is 0, so that each reads the same shared_rest_bytes from there on.
+    // The rest belongs to no entry of its own: the directory lists the heads only.
+    std::uint32_t shared_rest_entries = 0;
+    std::uint32_t shared_rest_bytes = DEFAULT_SHARED_REST_BYTES;  // 1..MAX_SHARED_REST_BYTES
+    // This many entries, equal but for their ids, on one sound chain of ALIAS_CHAIN_BLOCKS blocks.
+    std::uint32_t alias_entries = 0;
 };
+
+// Why `options` make no archive, or nothing when they make one.
+std::expected<void, std::string> check_options(const SampleOptions& options);
 
 // The archive's files, in no particular order: the human table 0x09000001 (compressed), other
 // creatures' smaller tables 0x09000002 onwards (one per 125 files), and assets of the types 0x01,
 // 0x02, 0x03, 0x05, 0x06, 0x0A and 0x0D from a few hundred bytes to a few hundred KB, some of
-// them compressed. Every file begins with its own id. Throws std::invalid_argument for a file
-// count outside 1..MAX_FILE_COUNT.
+// them compressed unless options.stored. Every file begins with its own id. Throws
+// std::invalid_argument for a file count outside 1..MAX_FILE_COUNT.
 std::vector<FileSpec> sample_files(const SampleOptions& options);
 
 // sample_files in a directory tree of part-full nodes (three levels from 1,519 files on, four from
-// 47,089), blocks of SAMPLE_BLOCK_SIZE bytes scattered over the archive. The same options give the
-// same bytes. Throws like sample_files.
+// 47,089), blocks of SAMPLE_BLOCK_SIZE bytes laid as options.chains says; or the archive of shared
+// bytes the options ask for. The same options give the same bytes. Throws std::invalid_argument
+// for options that check_options refuses.
 WrittenArchive build_sample_archive(const SampleOptions& options);
 
 // What an archive holds, told from the writer's record of it.
 struct SampleSummary {
-    std::uint32_t file_count{};
+    std::uint32_t file_count{};  // entries in the directory
     std::uint32_t motion_table_count{};
     std::uint32_t compressed_count{};
     std::uint32_t directory_depth{};  // levels of nodes from the root to the deepest leaf

@@ -30,6 +30,10 @@ struct FileSpec {
     // Written into the entry instead of the chain's first block / the stored length (damage).
     std::optional<std::uint32_t> entry_offset{};
     std::optional<std::uint32_t> entry_size{};
+    // An alias: no chain of its own, the entry takes the offset, size and flags of the chain of the
+    // file added `chain_of`-th (earlier, and with a chain of its own); `bytes` and `compress` are
+    // unused, `bit_flags` is ORed in.
+    std::optional<std::size_t> chain_of{};
 };
 
 enum class BlockLayout : std::uint8_t {
@@ -136,7 +140,8 @@ class ArchiveWriter {
 public:
     explicit ArchiveWriter(ArchiveOptions options = {});
 
-    // Compresses now when asked, so that write() only lays out and copies.
+    // Compresses now when asked, so that write() only lays out and copies. Throws
+    // std::invalid_argument for a chain_of that names no earlier file with a chain of its own.
     FileRef add_file(FileSpec file);
     NodeRef add_node(NodeSpec node = {});
     // Valid until the next add_node or add_tree.
@@ -157,6 +162,7 @@ private:
         DatFileEntry entry;  // offset and size filled in at write() unless overridden
         bool offset_overridden = false;
         bool size_overridden = false;
+        std::optional<std::size_t> chain_of;
         std::vector<std::uint8_t> stored;
     };
 
