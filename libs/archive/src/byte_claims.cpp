@@ -1,57 +1,94 @@
 #include "byte_claims.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 namespace marrowvale_dat::detail {
 
 std::optional<SharedBytes> ByteClaims::claim(std::uint64_t first, std::uint64_t end,
                                              Holder holder) {
     if (first >= end) return std::nullopt;
-    // Straight on from the last run of the same holder, with nothing held in between.
-    if (last_ != runs_.end() && last_->second.end == first && last_->second.holder == holder &&
-        next_start_ >= end) {
-        last_->second.end = end;
-        return std::nullopt;
+    const bool after_all_ascending = ascending_.empty() || first >= ascending_.back().end;
+    const Run* held_ascending = after_all_ascending ? nullptr : first_held_in_ascending(first, end);
+    const Run* held_scattered = scattered_.empty() ? nullptr : first_held_in_scattered(first, end);
+    if (held_ascending != nullptr || held_scattered != nullptr) {
+        // The one whose shared bytes come first.
+        const auto shared_from = [&](const Run* run) { return std::max(first, run->first); };
+        const Run* held = held_ascending == nullptr   ? held_scattered
+                          : held_scattered == nullptr ? held_ascending
+                          : shared_from(held_scattered) < shared_from(held_ascending)
+                              ? held_scattered
+                              : held_ascending;
+        return shared_with(*held, first, end);
     }
-    // The first run that ends past `first`: the one before the first run starting after it, or
-    // that run itself.
-    auto at = runs_.upper_bound(first);
-    if (at != runs_.begin() && std::prev(at)->second.end > first) at = std::prev(at);
-    if (at != runs_.end() && at->first < end) {
-        const std::uint64_t shared_first = std::max(first, at->first);
-        std::uint64_t shared_end = std::min(end, at->second.end);
-        // Runs of one holder that lie back to back hold one run of bytes.
-        for (auto next = std::next(at);
-             shared_end < end && next != runs_.end() && next->first == shared_end &&
-             next->second.holder == at->second.holder;
-             ++next) {
-            shared_end = std::min(end, next->second.end);
-        }
-        SharedBytes shared{.first = shared_first, .last = shared_end - 1};
-        if (at->second.holder.node) {
-            shared.node = at->second.holder.id;
+    if (after_all_ascending) {
+        if (!ascending_.empty() && ascending_.back().end == first &&
+            ascending_.back().holder == holder) {
+            ascending_.back().end = end;
         } else {
-            shared.id = at->second.holder.id;
+            ascending_.push_back({first, end, holder});
         }
-        return shared;
+    } else {
+        add_scattered(first, end, holder);
     }
-    // Nothing held overlaps: join the run before when it ends here and has the same holder.
-    if (at != runs_.begin()) {
-        const auto before = std::prev(at);
-        if (before->second.end == first && before->second.holder == holder) {
-            before->second.end = end;
-            remember(before);
-            return std::nullopt;
-        }
-    }
-    remember(runs_.emplace_hint(at, first, Run{end, holder}));
     return std::nullopt;
 }
 
-void ByteClaims::remember(Runs::iterator at) {
-    last_ = at;
-    const auto after = std::next(at);
-    next_start_ = after == runs_.end() ? UINT64_MAX : after->first;
+const ByteClaims::Run* ByteClaims::first_held_in_ascending(std::uint64_t first,
+                                                           std::uint64_t end) const {
+    // The first run that ends past `first`; it overlaps when it starts before `end`.
+    const auto at = std::ranges::upper_bound(ascending_, first, {}, &Run::end);
+    if (at == ascending_.end() || at->first >= end) return nullptr;
+    return &*at;
+}
+
+const ByteClaims::Run* ByteClaims::first_held_in_scattered(std::uint64_t first,
+                                                           std::uint64_t end) const {
+    auto at = scattered_.upper_bound(first);
+    if (at != scattered_.begin() && std::prev(at)->second.end > first) at = std::prev(at);
+    if (at == scattered_.end() || at->second.first >= end) return nullptr;
+    return &at->second;
+}
+
+SharedBytes ByteClaims::shared_with(const Run& held, std::uint64_t first, std::uint64_t end) const {
+    const std::uint64_t shared_first = std::max(first, held.first);
+    std::uint64_t shared_end = std::min(end, held.end);
+    // Runs of one holder that lie back to back hold one run of bytes, in whichever kind.
+    for (bool extended = true; extended && shared_end < end;) {
+        extended = false;
+        const Run* next = nullptr;
+        if (const Run* a = first_held_in_ascending(shared_end, shared_end + 1);
+            a != nullptr && a->first == shared_end) {
+            next = a;
+        } else if (const Run* s = first_held_in_scattered(shared_end, shared_end + 1);
+                   s != nullptr && s->first == shared_end) {
+            next = s;
+        }
+        if (next != nullptr && next->holder == held.holder) {
+            shared_end = std::min(end, next->end);
+            extended = true;
+        }
+    }
+    SharedBytes shared{.first = shared_first, .last = shared_end - 1};
+    if (held.holder.node) {
+        shared.node = held.holder.id;
+    } else {
+        shared.id = held.holder.id;
+    }
+    return shared;
+}
+
+void ByteClaims::add_scattered(std::uint64_t first, std::uint64_t end, Holder holder) {
+    const auto at = scattered_.upper_bound(first);
+    // Joins the run before when it ends here and has the same holder.
+    if (at != scattered_.begin()) {
+        Run& before = std::prev(at)->second;
+        if (before.end == first && before.holder == holder) {
+            before.end = end;
+            return;
+        }
+    }
+    scattered_.emplace_hint(at, first, Run{first, end, holder});
 }
 
 }  // namespace marrowvale_dat::detail

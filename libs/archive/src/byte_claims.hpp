@@ -5,13 +5,16 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace marrowvale_dat::detail {
 
 // Which bytes of the archive a pass has given to whom: runs of adjacent bytes, each held by one
 // file or one directory node. Files claim their bytes in ascending id order, so whoever holds a
 // byte is the lowest id that reaches it. Memory and time go with the number of runs, a few dozen
-// bytes each: a chain laid block after block is one run, however long.
+// bytes each: a chain laid block after block is one run, however long. Runs claimed in ascending
+// order of offset, as files laid one after the other are, go to the end of a plain array and cost
+// no search; the others go to an ordered map.
 class ByteClaims {
 public:
     struct Holder {
@@ -25,23 +28,26 @@ public:
     // and the first run of those bytes held by one holder is returned.
     std::optional<SharedBytes> claim(std::uint64_t first, std::uint64_t end, Holder holder);
 
-    std::size_t runs() const { return runs_.size(); }
+    std::size_t runs() const { return ascending_.size() + scattered_.size(); }
 
 private:
     struct Run {
+        std::uint64_t first;
         std::uint64_t end;
         Holder holder;
     };
-    using Runs = std::map<std::uint64_t, Run>;  // by first byte
+    using Scattered = std::map<std::uint64_t, Run>;  // by first byte
 
-    // Makes `at` the run claimed last.
-    void remember(Runs::iterator at);
+    // The run of each kind that holds the first byte of [first, end) that is held, if any.
+    const Run* first_held_in_ascending(std::uint64_t first, std::uint64_t end) const;
+    const Run* first_held_in_scattered(std::uint64_t first, std::uint64_t end) const;
+    // The bytes `held` shares with [first, end), extended over runs of the same holder lying
+    // back to back after it.
+    SharedBytes shared_with(const Run& held, std::uint64_t first, std::uint64_t end) const;
+    void add_scattered(std::uint64_t first, std::uint64_t end, Holder holder);
 
-    Runs runs_;
-    // The run claimed last, and where the run after it starts: a chain laid block after block
-    // extends it without a search.
-    Runs::iterator last_ = runs_.end();
-    std::uint64_t next_start_ = 0;
+    std::vector<Run> ascending_;  // in order, none overlapping
+    Scattered scattered_;
 };
 
 }  // namespace marrowvale_dat::detail

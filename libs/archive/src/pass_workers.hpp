@@ -70,7 +70,7 @@ public:
 private:
     using Batch = std::vector<PassItem>;
     // A batch is handed over once it holds this many files or bytes.
-    static constexpr std::size_t BATCH_FILES = 64;
+    static constexpr std::size_t BATCH_FILES = 1024;
     static constexpr std::size_t BATCH_BYTES = std::size_t{1} << 20;
 
     void visit(PassItem& item, std::vector<std::uint8_t>& decompressed) const;
