@@ -89,10 +89,12 @@ public:
 
     const DatHeader& header() const { return header_; }
     const FileIndex& files() const { return files_; }
+    // The directory entries that later entries with the same id replaced, in walk order.
+    const std::vector<DatFileEntry>& shadowed() const { return files_.shadowed(); }
     // As the walk at open found it.
     DirectoryShape directory_shape() const { return shape_; }
-    // How the archive's files are read: through a mapping, or with system calls when it could
-    // not be mapped or was opened asking for them.
+    // How the archive's files are read: with system calls unless it was opened asking for a
+    // mapping and could be mapped.
     ReadPath read_path() const { return file_.read_path(); }
 
 private:
