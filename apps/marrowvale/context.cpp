@@ -26,7 +26,10 @@ std::optional<OpenArchive> open_archive(const Context& context) {
     const std::uint64_t length = ::stat(context.archive_path.c_str(), &metadata) == 0
                                      ? static_cast<std::uint64_t>(metadata.st_size)
                                      : 0;
-    auto database = marrowvale_dat::DatDatabase::open(context.archive_path);
+    // Never mapped: an archive that an updater truncates meanwhile must fail a read, not kill the
+    // process with SIGBUS.
+    auto database = marrowvale_dat::DatDatabase::open(
+        context.archive_path, {.read_path = marrowvale_dat::ReadPath::Positional});
     if (!database) {
         context.report_archive(describe_open_error(database.error(), length), &database.error());
         return std::nullopt;

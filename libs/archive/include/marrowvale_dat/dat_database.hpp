@@ -43,8 +43,12 @@ struct DatHeader {
     friend bool operator==(const DatHeader&, const DatHeader&) = default;
 };
 
+// Positional reads by default: an archive that another program truncates or rewrites while it is
+// open then fails the reads that reach past its new end, with an Io error. The mapping is faster,
+// but a process reading a mapped archive that shrinks is killed by SIGBUS: ask for it
+// ({.read_path = ReadPath::Mapped}) only where nothing else writes the file while it is open.
 struct OpenOptions {
-    ReadPath read_path = ReadPath::Mapped;
+    ReadPath read_path = ReadPath::Positional;
 };
 
 // How the directory is built: its nodes, and its depth in levels of nodes from the root to the
