@@ -41,7 +41,9 @@ TEST(ReadPathChoice, OpensPositionallyUnlessAMappingIsAskedFor) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(c.opened.has_value()) << failure_of(c.opened);
         EXPECT_EQ(c.opened->read_path(), c.expected);
-        for (const FileSpec& spec : some_files()) EXPECT_EQ(c.opened->get_file(spec.id), spec.bytes);
+        for (const FileSpec& spec : some_files()) {
+            EXPECT_EQ(c.opened->get_file(spec.id), spec.bytes);
+        }
     }
 }
 
