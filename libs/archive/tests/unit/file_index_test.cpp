@@ -106,7 +106,9 @@ TEST(FileIndex, FindsTheLastEntryOfEachIdInWalkOrder) {
             }
             EXPECT_EQ(built->shadowed(), c.shadowed);
             // Nothing is allocated for them when no id repeats.
-            if (c.shadowed.empty()) EXPECT_EQ(built->shadowed().capacity(), 0u);
+            if (c.shadowed.empty()) {
+                EXPECT_EQ(built->shadowed().capacity(), 0u);
+            }
         }
     }
 }
