@@ -26,8 +26,8 @@ std::optional<OpenArchive> open_archive(const Context& context) {
     const std::uint64_t length = ::stat(context.archive_path.c_str(), &metadata) == 0
                                      ? static_cast<std::uint64_t>(metadata.st_size)
                                      : 0;
-    // Positional reads: an archive that another program cuts short while it is read then fails
-    // with a message, where a mapping would kill the program.
+    // Never mapped: an archive that an updater truncates meanwhile must fail a read, not kill the
+    // process with SIGBUS.
     auto database = marrowvale_dat::DatDatabase::open(
         context.archive_path, {.read_path = marrowvale_dat::ReadPath::Positional});
     if (!database) {

@@ -85,6 +85,8 @@ int run_info(const Context& context, const InfoArguments&) {
     field(out, "size", fmt::format("{} bytes", archive->length));
     header_fields(out, database.header());
     field(out, "files", fmt::format("{} (distinct ids)", database.files().size()));
+    // Entries that a later entry with the same id replaced: listed, but never fetched.
+    field(out, "shadowed entries", fmt::format("{}", database.shadowed().size()));
     field(out, "compressed files", fmt::format("{}", compressed));
     out += "files by type:\n";
     for (std::size_t type = 0; type < per_type.size(); ++type) {

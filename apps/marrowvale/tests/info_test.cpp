@@ -51,6 +51,7 @@ TEST(Info, TellsTheHeaderTheFilesAndTheDirectory) {
                                         "\"marrowvale-test!\"") +
               field("  version_minor", number(0xCC)) +
               field("files", "7 (distinct ids)") +
+              field("shadowed entries", "0") +
               // COMPRESSED_ID, SHORT_STREAM_ID and HUMAN_TABLE_ID
               field("compressed files", "3") +
               "files by type:\n" +
@@ -70,10 +71,39 @@ TEST(Info, AnEmptyDirectoryHasNoNodes) {
     const ToolRun run = run_tool({"info", "-a", archive.path()});
     EXPECT_EQ(run.exit_status, 0);
     const std::vector<std::string> lines = lines_of(run.out);
-    ASSERT_GE(lines.size(), 3u);
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[lines.size() - 5], "files:            0 (distinct ids)");
+    EXPECT_EQ(lines[lines.size() - 4], "shadowed entries: 0");
     EXPECT_EQ(lines[lines.size() - 3], "compressed files: 0");
     EXPECT_EQ(lines[lines.size() - 2], "files by type:");
     EXPECT_EQ(lines.back(), "directory:        0 nodes, depth 0");
+}
+
+// Two entries rewritten to carry an id listed elsewhere: that id is listed three times, so two of
+// its entries are shadowed and two ids fewer are distinct.
+TEST(Info, CountsTheEntriesALaterEntryShadowed) {
+    ToolArchive archive = sound_archive();
+    int rewritten = 0;
+    for (std::size_t node = 0; node < archive.written.nodes.size() && rewritten < 2; ++node) {
+        const std::vector<marrowvale_dat::DatFileEntry> entries =
+            archive.written.nodes[node].entries;
+        for (std::uint32_t at = 0; at < entries.size() && rewritten < 2; ++at) {
+            if (entries[at].id == TEXT_ID) continue;
+            marrowvale_dat::DatFileEntry entry = entries[at];
+            entry.id = TEXT_ID;
+            archive.written.set_node_entry(node, at, entry);
+            ++rewritten;
+        }
+    }
+    ASSERT_EQ(rewritten, 2);
+    archive.written.write_to(archive.file->path());
+    const ToolRun run = run_tool({"info", "-a", archive.path()});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("files:            5 (distinct ids)\n"
+                           "shadowed entries: 2\n"),
+              std::string::npos)
+        << run.out;
 }
 
 }  // namespace

@@ -77,7 +77,9 @@ void open_hostile(benchmark::State& state, std::string kind, std::uint32_t lengt
 // starts with `start_pass(database)`, which gives the fetch of one file for that pass.
 template <class StartPass>
 void time_pass(benchmark::State& state, std::uint32_t length, StartPass start_pass) {
-    auto database = DatDatabase::open(hostile_archive("files_sharing_one_chain", length));
+    // On the mapped path, as the pass figures in docs/benchmarks.md were measured.
+    auto database = DatDatabase::open(hostile_archive("files_sharing_one_chain", length),
+                                      {.read_path = ReadPath::Mapped});
     if (!database) {
         state.SkipWithError("cannot open the archive");
         return;

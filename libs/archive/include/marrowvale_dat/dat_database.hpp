@@ -48,8 +48,12 @@ struct ReadWindow;
 class ChainObserver;
 }  // namespace detail
 
+// Positional reads by default: an archive that another program truncates or rewrites while it is
+// open then fails the reads that reach past its new end, with an Io error. The mapping is faster,
+// but a process reading a mapped archive that shrinks is killed by SIGBUS: ask for it
+// ({.read_path = ReadPath::Mapped}) only where nothing else writes the file while it is open.
 struct OpenOptions {
-    ReadPath read_path = ReadPath::Mapped;
+    ReadPath read_path = ReadPath::Positional;
 };
 
 // How the directory is built: its nodes, and its depth in levels of nodes from the root to the
@@ -119,12 +123,14 @@ public:
 
     const DatHeader& header() const { return header_; }
     const FileIndex& files() const { return files_; }
+    // The directory entries that later entries with the same id replaced, in walk order.
+    const std::vector<DatFileEntry>& shadowed() const { return files_.shadowed(); }
     // As the walk at open found it.
     DirectoryShape directory_shape() const { return shape_; }
     // The bytes the directory's nodes hold, in the order the walk read them.
     const std::vector<NodeRun>& node_runs() const { return node_runs_; }
-    // How the archive's files are read: through a mapping, or with system calls when it could
-    // not be mapped or was opened asking for them.
+    // How the archive's files are read: with system calls unless it was opened asking for a
+    // mapping and could be mapped.
     ReadPath read_path() const { return file_.read_path(); }
 
 private:

@@ -151,7 +151,7 @@ public:
 
     FileIndex() = default;
     // Indexes entries in the order the directory walk met them: of two entries with one id, the
-    // later one stays, whole.
+    // later one stays, whole, and the earlier one is kept aside as shadowed.
     explicit FileIndex(EntryChunks in_walk_order);
 
     std::size_t size() const { return entries_.size(); }
@@ -162,12 +162,17 @@ public:
     const_iterator begin() const { return entries_.begin(); }
     const_iterator end() const { return entries_.end(); }
 
+    // Every entry that a later entry with the same id replaced, in walk order: an id listed three
+    // times leaves two here. Empty, and never allocated, when no id repeats.
+    const std::vector<DatFileEntry>& shadowed() const { return shadowed_; }
+
 private:
     std::size_t home_of(std::uint32_t id) const {
         return static_cast<std::size_t>((id * multiplier_) >> shift_);
     }
 
     EntryChunks entries_;
+    std::vector<DatFileEntry> shadowed_;
     // A free slot holds 0; a used one the entry's position in entries_ plus one. Written with
     // zeros when made: a page of slots is then faulted in once, for writing, where zeroed pages
     // from the system would be faulted in twice, first read and then written.

@@ -18,6 +18,8 @@ namespace marrowvale_dat::testing {
 using Bytes = std::vector<std::uint8_t>;
 
 // The read path every archive test runs on: ctest runs them once per path (see CMakeLists.txt).
+// Named explicitly either way, so that a run without the variable covers the mapping, which
+// DatDatabase::open takes only when asked.
 inline ReadPath fixture_read_path() {
     const char* path = std::getenv("MARROWVALE_TEST_READ_PATH");
     return path != nullptr && std::string_view(path) == "positional" ? ReadPath::Positional

@@ -1,5 +1,7 @@
 #include "archive_fixture.hpp"
 
+#include <map>
+
 namespace marrowvale_dat::testing {
 namespace {
 
@@ -110,6 +112,75 @@ TEST(DirectoryWalk, TheLaterEntryOfAnIdWins) {
     EXPECT_EQ(opened->files().size(), 2u);
     EXPECT_EQ(opened->get_file(42), text_bytes("child"));
     EXPECT_EQ(opened->get_file(43), text_bytes("sibling 1"));
+}
+
+struct Listed {
+    std::uint32_t id;
+    std::string_view content;
+};
+
+struct ShadowCase {
+    std::string_view name;
+    // The tree is always the same: the root, its children 0 and 1, and child 0's child 0. The
+    // walk meets their entries in the order root, child 0, grandchild, child 1.
+    std::vector<Listed> root, child0, grandchild, child1;
+    std::vector<std::string_view> shadowed;  // contents, in walk order
+};
+
+// The entries a later entry with the same id replaced are kept, in walk order, whole.
+TEST(DirectoryWalk, KeepsEveryReplacedEntryAsShadowedInWalkOrder) {
+    const std::vector<ShadowCase> cases = {
+        {"no id repeats", {{1, "a"}}, {{2, "b"}}, {{3, "c"}}, {{4, "d"}}, {}},
+        {"parent and child", {{42, "parent"}}, {{42, "child"}}, {}, {}, {"parent"}},
+        {"siblings", {}, {{43, "sibling 0"}}, {}, {{43, "sibling 1"}}, {"sibling 0"}},
+        {"a grandchild comes before its parent's later sibling",
+         {}, {}, {{44, "grandchild"}}, {{44, "sibling 1"}}, {"grandchild"}},
+        {"one node lists an id twice", {{46, "first"}, {46, "second"}}, {}, {}, {}, {"first"}},
+        {"an id three times",
+         {{45, "root"}}, {}, {{45, "grandchild"}}, {{45, "sibling 1"}}, {"root", "grandchild"}},
+        {"replaced in another order than met",
+         {{50, "root 50"}, {51, "root 51"}}, {{51, "child 51"}}, {}, {{50, "sibling 50"}},
+         {"root 50", "root 51"}},
+    };
+    for (const ShadowCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ArchiveWriter writer;
+        std::map<std::string_view, FileRef> refs;
+        std::map<std::uint32_t, std::string_view> winner;
+        std::size_t listed = 0;
+        // Each node lists one id of its own first: a root with no entry would own only child 0.
+        const auto node_of = [&](std::uint32_t own_id, const std::vector<Listed>& entries) {
+            NodeSpec spec;
+            spec.entries.push_back(writer.add_file(file(own_id, "own")));
+            for (const Listed& e : entries) {
+                refs.emplace(e.content, writer.add_file(file(e.id, e.content)));
+                spec.entries.push_back(refs.at(e.content));
+                winner[e.id] = e.content;
+            }
+            listed += spec.entries.size();
+            return writer.add_node(spec);
+        };
+        const NodeRef root = node_of(1000, c.root);
+        const NodeRef child0 = node_of(1001, c.child0);
+        const NodeRef grandchild = node_of(1002, c.grandchild);
+        const NodeRef child1 = node_of(1003, c.child1);
+        writer.node(root).branches[0] = child0;
+        writer.node(root).branches[1] = child1;
+        writer.node(child0).branches[0] = grandchild;
+        const WrittenArchive archive = writer.write();
+
+        const auto opened = open_written(archive);
+        ASSERT_TRUE(opened.has_value()) << failure_of(opened);
+        std::vector<DatFileEntry> expected;
+        for (std::string_view content : c.shadowed) {
+            expected.push_back(archive.files[refs.at(content).index].entry);
+        }
+        EXPECT_EQ(opened->shadowed(), expected);
+        EXPECT_EQ(opened->files().size() + opened->shadowed().size(), listed);
+        for (const auto& [id, content] : winner) {
+            EXPECT_EQ(opened->get_file(id), text_bytes(content)) << "id " << id;
+        }
+    }
 }
 
 // Far deeper than any real tree: walked without recursion, so the call stack never grows.

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace marrowvale_dat {
@@ -35,33 +36,55 @@ struct IndexCase {
     EntryChunks in_walk_order;
     std::size_t size;
     std::vector<Lookup> lookups;
+    std::vector<DatFileEntry> shadowed;
 };
 
 TEST(FileIndex, FindsTheLastEntryOfEachIdInWalkOrder) {
     const std::vector<IndexCase> cases = {
-        {"empty", {}, 0, {{0, std::nullopt}, {5, std::nullopt}}},
+        {"empty", {}, 0, {{0, std::nullopt}, {5, std::nullopt}}, {}},
         {"id 0 is an id like any other",
          {entry(0, 10)},
          1,
-         {{0, entry(0, 10)}, {1, std::nullopt}}},
+         {{0, entry(0, 10)}, {1, std::nullopt}},
+         {}},
         {"a repeated id keeps the later entry, whole",
          {entry(5, 10), entry(6, 20), entry(5, 30)},
          2,
-         {{5, entry(5, 30)}, {6, entry(6, 20)}, {7, std::nullopt}}},
+         {{5, entry(5, 30)}, {6, entry(6, 20)}, {7, std::nullopt}},
+         {entry(5, 10)}},
         {"an id repeated three times, id 0 among them",
          {entry(0, 1), entry(9, 2), entry(0, 3), entry(9, 4), entry(0, 5)},
          2,
-         {{0, entry(0, 5)}, {9, entry(9, 4)}}},
+         {{0, entry(0, 5)}, {9, entry(9, 4)}},
+         {entry(0, 1), entry(9, 2), entry(0, 3)}},
+        // Replaced in the order 6 then 5: shadowed in the order the walk met them.
+        {"repeats nested inside each other",
+         {entry(5, 1), entry(6, 2), entry(6, 3), entry(5, 4)},
+         2,
+         {{5, entry(5, 4)}, {6, entry(6, 3)}},
+         {entry(5, 1), entry(6, 2)}},
+        {"new ids between repeats",
+         {entry(5, 1), entry(5, 2), entry(6, 3), entry(6, 4), entry(5, 5)},
+         2,
+         {{5, entry(5, 5)}, {6, entry(6, 4)}},
+         {entry(5, 1), entry(5, 2), entry(6, 3)}},
+        {"an entry listed twice, unchanged",
+         {entry(7, 1), entry(7, 1)},
+         1,
+         {{7, entry(7, 1)}},
+         {entry(7, 1)}},
         {"ids crowding the smallest table",
          high_bit_ids(9),
          9,
          {{0, entry(0, 100)}, {8u << 22, entry(8u << 22, 108)}, {9u << 22, std::nullopt},
-          {1, std::nullopt}}},
+          {1, std::nullopt}},
+         {}},
         {"ids that differ only in their high bits, many",
          high_bit_ids(1000),
          1000,
          {{0, entry(0, 100)}, {999u << 22, entry(999u << 22, 1099)},
-          {500u << 22, entry(500u << 22, 600)}, {1000u << 22, std::nullopt}}},
+          {500u << 22, entry(500u << 22, 600)}, {1000u << 22, std::nullopt}},
+         {}},
     };
     for (const IndexCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,6 +104,11 @@ TEST(FileIndex, FindsTheLastEntryOfEachIdInWalkOrder) {
                 ASSERT_NE(found, nullptr) << "id " << lookup.id;
                 EXPECT_EQ(*found, *lookup.found);
             }
+            EXPECT_EQ(built->shadowed(), c.shadowed);
+            // Nothing is allocated for them when no id repeats.
+            if (c.shadowed.empty()) {
+                EXPECT_EQ(built->shadowed().capacity(), 0u);
+            }
         }
     }
 }
@@ -98,12 +126,18 @@ TEST(EntryChunks, AppendedRunsKeepTheirOrderAcrossChunks) {
     EXPECT_TRUE(std::equal(chunks.begin(), chunks.end(), all.begin(), all.end()));
 }
 
-// Every distinct id stays findable, and iteration gives each kept entry once.
+// Every distinct id stays findable, and iteration gives each kept entry once; the replaced
+// entries, met before the first repeat, are shadowed in walk order.
 TEST(FileIndex, IteratesOverEachDistinctIdOnce) {
     EntryChunks in_walk_order = high_bit_ids(300);
-    for (std::uint32_t i = 0; i < 300; i += 3) in_walk_order.push_back(entry(i << 22, i + 5000));
+    std::vector<DatFileEntry> replaced;
+    for (std::uint32_t i = 0; i < 300; i += 3) {
+        in_walk_order.push_back(entry(i << 22, i + 5000));
+        replaced.push_back(entry(i << 22, i + 100));
+    }
     const FileIndex index(in_walk_order);
     ASSERT_EQ(index.size(), 300u);
+    EXPECT_EQ(index.shadowed(), replaced);
     std::vector<bool> seen(300, false);
     for (const DatFileEntry& kept : index) {
         const std::uint32_t i = kept.id >> 22;
@@ -112,6 +146,33 @@ TEST(FileIndex, IteratesOverEachDistinctIdOnce) {
         seen[i] = true;
         EXPECT_EQ(kept.offset, i % 3 == 0 ? i + 5000 : i + 100);
         EXPECT_EQ(index.find(kept.id), &kept);
+    }
+}
+
+// Ids drawn from a narrow range over several chunks, against the plain rule: an entry is shadowed
+// when its id comes again later in the walk.
+TEST(FileIndex, ShadowsEveryEntryWhoseIdComesAgainLater) {
+    EntryChunks in_walk_order;
+    std::uint32_t state = 12345;
+    for (std::uint32_t i = 0; i < 3 * EntryChunks::CHUNK_SIZE; ++i) {
+        state = state * 1664525u + 1013904223u;
+        in_walk_order.push_back(entry((state >> 8) % 5000, i));
+    }
+    std::unordered_map<std::uint32_t, std::size_t> last;
+    for (std::size_t i = 0; i < in_walk_order.size(); ++i) last[in_walk_order[i].id] = i;
+    std::vector<DatFileEntry> expected;
+    for (std::size_t i = 0; i < in_walk_order.size(); ++i) {
+        if (last[in_walk_order[i].id] != i) expected.push_back(in_walk_order[i]);
+    }
+    ASSERT_FALSE(expected.empty());
+
+    const FileIndex index(in_walk_order);
+    EXPECT_EQ(index.size(), last.size());
+    EXPECT_EQ(index.size() + index.shadowed().size(), in_walk_order.size());
+    EXPECT_EQ(index.shadowed(), expected);
+    for (const auto& [id, at] : last) {
+        ASSERT_NE(index.find(id), nullptr);
+        EXPECT_EQ(*index.find(id), in_walk_order[at]);
     }
 }
 
