@@ -1,7 +1,8 @@
 // verify: every file read in one pass over the archive, every compressed file decompressed, every
 // file of type 0x09 parsed as a motion table. One line per damaged file and per warning, by
 // ascending id, then a summary. Decompression cannot fail: a stream that ends before its declared
-// length is sound. Warnings (aliases) alone leave the status 0.
+// length is sound. Warnings (aliases, and entries a later entry of the same id shadows, which are
+// not read) alone leave the status 0.
 
 #include <commands.hpp>
 #include <display.hpp>
@@ -127,6 +128,12 @@ int run_verify(const Context& context, const VerifyArguments&) {
     const std::vector<DatFileEntry> entries = entries_by_id(database.files());
 
     Verification verification;
+    for (const DatFileEntry& shadowed : database.shadowed()) {
+        verification.found({shadowed.id, false,
+                            fmt::format("warning: {} is listed more than once: its entry of {} "
+                                        "bytes at offset 0x{:08X} is shadowed by a later one",
+                                        format_id(shadowed.id), shadowed.size, shadowed.offset)});
+    }
     InterruptGuard interrupts;
     std::expected<marrowvale_dat::PassTotals, marrowvale_dat::DatError> passed;
     {

@@ -6,6 +6,8 @@
 #include "tool_archives.hpp"
 #include "tool_runner.hpp"
 
+#include <marrowvale_dat/dat_database.hpp>
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -69,6 +71,33 @@ TEST(Verify, SharedBytesAreDamageAndAnAliasAWarning) {
                       "9 files checked (3 decompressed, 2 motion tables parsed): 1 damaged, 1 "
                       "warning\n");
     }
+}
+
+// An id listed twice: the entry the walk meets first is not read, and named as a warning.
+TEST(Verify, AShadowedEntryIsAWarning) {
+    ToolArchive archive = sound_archive();
+    const marrowvale_dat::DatFileEntry text = archive.entry(TEXT_ID);
+    std::size_t node = 0;
+    while (archive.written.nodes[node].entries.front().id == TEXT_ID) ++node;
+    marrowvale_dat::DatFileEntry entry = archive.written.nodes[node].entries.front();
+    entry.id = TEXT_ID;
+    archive.written.set_node_entry(node, 0, entry);
+    archive.written.write_to(archive.file->path());
+    const auto opened = marrowvale_dat::DatDatabase::open(archive.path());
+    ASSERT_TRUE(opened.has_value());
+    ASSERT_EQ(opened->shadowed().size(), 1u);
+    const marrowvale_dat::DatFileEntry& shadowed = opened->shadowed().front();
+    EXPECT_TRUE(shadowed == text || shadowed == entry);
+
+    const ToolRun run = run_tool({"verify", "-a", archive.path()});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.err, "");
+    const std::vector<std::string> lines = lines_of(run.out);
+    ASSERT_EQ(lines.size(), 2u) << run.out;
+    EXPECT_EQ(lines[0], fmt::format("warning: 0x0A000001 is listed more than once: its entry of {} "
+                                    "bytes at offset 0x{:08X} is shadowed by a later one",
+                                    shadowed.size, shadowed.offset));
+    EXPECT_TRUE(lines[1].ends_with(": all sound, 1 warning")) << lines[1];
 }
 
 TEST(Verify, AnEmptyArchiveIsSound) {
