@@ -5,23 +5,13 @@
 
 namespace marrowvale_dat::detail {
 
+std::size_t ByteClaims::runs() const { return ascending_.size() + paged_runs_ + long_.size(); }
+
 std::optional<SharedBytes> ByteClaims::claim(std::uint64_t first, std::uint64_t end,
                                              Holder holder) {
     if (first >= end) return std::nullopt;
-    const bool after_all_ascending = ascending_.empty() || first >= ascending_.back().end;
-    const Run* held_ascending = after_all_ascending ? nullptr : first_held_in_ascending(first, end);
-    const Run* held_scattered = scattered_.empty() ? nullptr : first_held_in_scattered(first, end);
-    if (held_ascending != nullptr || held_scattered != nullptr) {
-        // The one whose shared bytes come first.
-        const auto shared_from = [&](const Run* run) { return std::max(first, run->first); };
-        const Run* held = held_ascending == nullptr   ? held_scattered
-                          : held_scattered == nullptr ? held_ascending
-                          : shared_from(held_scattered) < shared_from(held_ascending)
-                              ? held_scattered
-                              : held_ascending;
-        return shared_with(*held, first, end);
-    }
-    if (after_all_ascending) {
+    if (const Run* held = first_held(first, end)) return shared_with(*held, first, end);
+    if (ascending_.empty() || first >= ascending_.back().end) {
         if (!ascending_.empty() && ascending_.back().end == first &&
             ascending_.back().holder == holder) {
             ascending_.back().end = end;
@@ -29,45 +19,61 @@ std::optional<SharedBytes> ByteClaims::claim(std::uint64_t first, std::uint64_t 
             ascending_.push_back({first, end, holder});
         }
     } else {
-        add_scattered(first, end, holder);
+        add_out_of_order(first, end, holder);
     }
     return std::nullopt;
 }
 
+const ByteClaims::Run* ByteClaims::first_held(std::uint64_t first, std::uint64_t end) const {
+    const Run* found = nullptr;
+    for (const Run* run : {first_held_in_ascending(first, end), first_held_in_pages(first, end),
+                           first_held_in_long(first, end)}) {
+        if (run != nullptr && (found == nullptr || run->first < found->first)) found = run;
+    }
+    return found;
+}
+
 const ByteClaims::Run* ByteClaims::first_held_in_ascending(std::uint64_t first,
                                                            std::uint64_t end) const {
+    if (ascending_.empty() || first >= ascending_.back().end) return nullptr;
     // The first run that ends past `first`; it overlaps when it starts before `end`.
     const auto at = std::ranges::upper_bound(ascending_, first, {}, &Run::end);
     if (at == ascending_.end() || at->first >= end) return nullptr;
     return &*at;
 }
 
-const ByteClaims::Run* ByteClaims::first_held_in_scattered(std::uint64_t first,
-                                                           std::uint64_t end) const {
-    auto at = scattered_.upper_bound(first);
-    if (at != scattered_.begin() && std::prev(at)->second.end > first) at = std::prev(at);
-    if (at == scattered_.end() || at->second.first >= end) return nullptr;
+const ByteClaims::Run* ByteClaims::first_held_in_pages(std::uint64_t first,
+                                                       std::uint64_t end) const {
+    if (paged_runs_ == 0) return nullptr;
+    // A paged run is no longer than a page, so one that reaches `first` starts in its page or
+    // the one before.
+    const std::uint64_t from = (first >> PAGE_SHIFT) == 0 ? 0 : (first >> PAGE_SHIFT) - 1;
+    const std::uint64_t to = std::min<std::uint64_t>((end - 1) >> PAGE_SHIFT, pages_.size() - 1);
+    for (std::uint64_t page = from; page <= to && page < pages_.size(); ++page) {
+        const std::vector<Run>& runs = pages_[page];
+        const auto at = std::ranges::upper_bound(runs, first, {}, &Run::end);
+        if (at != runs.end() && at->first < end) return &*at;
+    }
+    return nullptr;
+}
+
+const ByteClaims::Run* ByteClaims::first_held_in_long(std::uint64_t first,
+                                                      std::uint64_t end) const {
+    if (long_.empty()) return nullptr;
+    auto at = long_.upper_bound(first);
+    if (at != long_.begin() && std::prev(at)->second.end > first) at = std::prev(at);
+    if (at == long_.end() || at->second.first >= end) return nullptr;
     return &at->second;
 }
 
 SharedBytes ByteClaims::shared_with(const Run& held, std::uint64_t first, std::uint64_t end) const {
     const std::uint64_t shared_first = std::max(first, held.first);
     std::uint64_t shared_end = std::min(end, held.end);
-    // Runs of one holder that lie back to back hold one run of bytes, in whichever kind.
-    for (bool extended = true; extended && shared_end < end;) {
-        extended = false;
-        const Run* next = nullptr;
-        if (const Run* a = first_held_in_ascending(shared_end, shared_end + 1);
-            a != nullptr && a->first == shared_end) {
-            next = a;
-        } else if (const Run* s = first_held_in_scattered(shared_end, shared_end + 1);
-                   s != nullptr && s->first == shared_end) {
-            next = s;
-        }
-        if (next != nullptr && next->holder == held.holder) {
-            shared_end = std::min(end, next->end);
-            extended = true;
-        }
+    // Runs of one holder that lie back to back hold one run of bytes.
+    while (shared_end < end) {
+        const Run* next = first_held(shared_end, shared_end + 1);
+        if (next == nullptr || next->first != shared_end || !(next->holder == held.holder)) break;
+        shared_end = std::min(end, next->end);
     }
     SharedBytes shared{.first = shared_first, .last = shared_end - 1};
     if (held.holder.node) {
@@ -78,17 +84,16 @@ SharedBytes ByteClaims::shared_with(const Run& held, std::uint64_t first, std::u
     return shared;
 }
 
-void ByteClaims::add_scattered(std::uint64_t first, std::uint64_t end, Holder holder) {
-    const auto at = scattered_.upper_bound(first);
-    // Joins the run before when it ends here and has the same holder.
-    if (at != scattered_.begin()) {
-        Run& before = std::prev(at)->second;
-        if (before.end == first && before.holder == holder) {
-            before.end = end;
-            return;
-        }
+void ByteClaims::add_out_of_order(std::uint64_t first, std::uint64_t end, Holder holder) {
+    if (end - first > PAGE_SIZE) {
+        long_.emplace(first, Run{first, end, holder});
+        return;
     }
-    scattered_.emplace_hint(at, first, Run{first, end, holder});
+    const std::uint64_t page = first >> PAGE_SHIFT;
+    if (page >= pages_.size()) pages_.resize(page + 1);
+    std::vector<Run>& runs = pages_[page];
+    runs.insert(std::ranges::upper_bound(runs, first, {}, &Run::first), Run{first, end, holder});
+    ++paged_runs_;
 }
 
 }  // namespace marrowvale_dat::detail

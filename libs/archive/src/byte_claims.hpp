@@ -12,9 +12,12 @@ namespace marrowvale_dat::detail {
 // Which bytes of the archive a pass has given to whom: runs of adjacent bytes, each held by one
 // file or one directory node. Files claim their bytes in ascending id order, so whoever holds a
 // byte is the lowest id that reaches it. Memory and time go with the number of runs, a few dozen
-// bytes each: a chain laid block after block is one run, however long. Runs claimed in ascending
-// order of offset, as files laid one after the other are, go to the end of a plain array and cost
-// no search; the others go to an ordered map.
+// bytes each, never with the bytes they cover:
+// - runs claimed in ascending order of offset, as files laid one after the other are, go to the
+//   end of one array, and a chain laid block after block is one run, however long;
+// - other runs of up to a page go to the page where they start, a short sorted array each, so
+//   that blocks claimed in shuffled order cost no search through all the others;
+// - longer ones (the rest after a next-block word of 0) to an ordered map.
 class ByteClaims {
 public:
     struct Holder {
@@ -28,7 +31,7 @@ public:
     // and the first run of those bytes held by one holder is returned.
     std::optional<SharedBytes> claim(std::uint64_t first, std::uint64_t end, Holder holder);
 
-    std::size_t runs() const { return ascending_.size() + scattered_.size(); }
+    std::size_t runs() const;
 
 private:
     struct Run {
@@ -36,18 +39,23 @@ private:
         std::uint64_t end;
         Holder holder;
     };
-    using Scattered = std::map<std::uint64_t, Run>;  // by first byte
+    static constexpr unsigned PAGE_SHIFT = 16;
+    static constexpr std::uint64_t PAGE_SIZE = std::uint64_t{1} << PAGE_SHIFT;
 
-    // The run of each kind that holds the first byte of [first, end) that is held, if any.
+    // The held run with the first byte of [first, end) that is held, if any.
+    const Run* first_held(std::uint64_t first, std::uint64_t end) const;
     const Run* first_held_in_ascending(std::uint64_t first, std::uint64_t end) const;
-    const Run* first_held_in_scattered(std::uint64_t first, std::uint64_t end) const;
+    const Run* first_held_in_pages(std::uint64_t first, std::uint64_t end) const;
+    const Run* first_held_in_long(std::uint64_t first, std::uint64_t end) const;
     // The bytes `held` shares with [first, end), extended over runs of the same holder lying
     // back to back after it.
     SharedBytes shared_with(const Run& held, std::uint64_t first, std::uint64_t end) const;
-    void add_scattered(std::uint64_t first, std::uint64_t end, Holder holder);
+    void add_out_of_order(std::uint64_t first, std::uint64_t end, Holder holder);
 
-    std::vector<Run> ascending_;  // in order, none overlapping
-    Scattered scattered_;
+    std::vector<Run> ascending_;           // in order, none overlapping
+    std::vector<std::vector<Run>> pages_;  // by page of their first byte, each in order
+    std::size_t paged_runs_ = 0;
+    std::map<std::uint64_t, Run> long_;  // by first byte
 };
 
 }  // namespace marrowvale_dat::detail

@@ -170,11 +170,14 @@ std::string shares_block(std::uint32_t id, std::uint32_t block, const std::strin
 }
 
 TEST(WholePass, FilesSharingBytesAreAliasesOrRefused) {
-    // Three files of 3000 bytes in blocks of 1024, each chain laid block after block.
-    const auto three = [] {
+    // Three files of 3000 bytes in blocks of 1024, each chain laid block after block, or all
+    // blocks shuffled.
+    BlockLayout layout = BlockLayout::Contiguous;
+    const auto three = [&] {
         return write_archive({{.id = 1, .bytes = patterned(3000, 1)},
                               {.id = 2, .bytes = patterned(3000, 2)},
-                              {.id = 3, .bytes = patterned(3000, 3)}});
+                              {.id = 3, .bytes = patterned(3000, 3)}},
+                             {.layout = layout});
     };
     const OverlapCase cases[] = {
         {"an exact alias of a lower id",
@@ -241,19 +244,23 @@ TEST(WholePass, FilesSharingBytesAreAliasesOrRefused) {
          }},
     };
     for (const OverlapCase& c : cases) {
-        SCOPED_TRACE(c.label);
-        const WrittenArchive archive = c.make();
-        const auto opened = open_written(archive);
-        ASSERT_TRUE(opened.has_value()) << failure_of(opened);
-        for (const unsigned jobs : {1u, 2u}) {
-            const PassRun run = run_pass(*opened, {.jobs = jobs});
-            ASSERT_TRUE(run.totals.has_value()) << failure_of(run.totals);
-            Outcomes got;
-            for (const auto& [id, seen] : run.seen) got[id] = outcome_text(id, seen);
-            EXPECT_EQ(got, c.expected(archive));
-            for (const auto& [id, seen] : run.seen) {
-                if (seen.outcome == PassOutcome::Read) {
-                    EXPECT_EQ(seen.bytes, opened->get_file(id).value()) << id;
+        for (const BlockLayout each : {BlockLayout::Contiguous, BlockLayout::Scattered}) {
+            layout = each;
+            SCOPED_TRACE(::testing::Message()
+                         << c.label << (each == BlockLayout::Scattered ? ", shuffled" : ""));
+            const WrittenArchive archive = c.make();
+            const auto opened = open_written(archive);
+            ASSERT_TRUE(opened.has_value()) << failure_of(opened);
+            for (const unsigned jobs : {1u, 2u}) {
+                const PassRun run = run_pass(*opened, {.jobs = jobs});
+                ASSERT_TRUE(run.totals.has_value()) << failure_of(run.totals);
+                Outcomes got;
+                for (const auto& [id, seen] : run.seen) got[id] = outcome_text(id, seen);
+                EXPECT_EQ(got, c.expected(archive));
+                for (const auto& [id, seen] : run.seen) {
+                    if (seen.outcome == PassOutcome::Read) {
+                        EXPECT_EQ(seen.bytes, opened->get_file(id).value()) << id;
+                    }
                 }
             }
         }
