@@ -2,12 +2,11 @@
 
 #include <file_id.hpp>
 
-#include <CLI/CLI.hpp>
 #include <fmt/format.h>
+#include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <cctype>
-#include <thread>
 
 #ifndef MARROWVALE_TOOL_VERSION
 #error "MARROWVALE_TOOL_VERSION must give the program's version"
@@ -18,17 +17,17 @@ namespace marrowvale_tool {
 namespace {
 
 constexpr unsigned MOST_JOBS = 256;
-// More threads than this gain nothing on a pass bound by memory copies and file creation.
-constexpr unsigned MOST_DEFAULT_JOBS = 8;
+// A pass reads the archive on one thread, and on a stored archive that thread does all the work
+// there is: more threads only cost handing files over, and contend for the folder extract writes
+// into. They pay off where there is decompression or parsing to share, when asked for.
+constexpr unsigned DEFAULT_JOBS = 1;
 
 constexpr const char* GLOBAL_OPTIONS_NOTE =
     "Options of every subcommand, before or after its name: -a/--archive PATH, --debug, --jobs N.";
 
 constexpr const char* SUBCOMMANDS = "info, ls, cat, extract, verify or motion-table";
 
-unsigned default_jobs() {
-    return std::clamp(std::thread::hardware_concurrency(), 1u, MOST_DEFAULT_JOBS);
-}
+unsigned default_jobs() { return DEFAULT_JOBS; }
 
 std::string check_file_id(const std::string& text) {
     if (parse_file_id(text)) return {};
@@ -86,7 +85,10 @@ public:
         app_.add_flag("--debug", global_.debug, "Show each error's debug form as well");
         app_.add_option(
                 "--jobs", texts_.jobs,
-                fmt::format("Worker threads of extract and verify (default {})", default_jobs()))
+                fmt::format(
+                    "Threads that decompress, parse or write the files of extract and verify "
+                    "while the archive is read (default {})",
+                    default_jobs()))
             ->option_text("N")
             ->check(check_jobs, "");
         app_.footer(GLOBAL_OPTIONS_NOTE);
@@ -99,8 +101,9 @@ public:
         add_cat();
         add_extract();
         verify_ = app_.add_subcommand(
-            "verify", "Read every file, decompress the compressed ones and parse every motion "
-                      "table (type 0x09); a line per damaged file, then a summary");
+            "verify",
+            "Read every file, decompress the compressed ones and parse every motion "
+            "table (type 0x09); a line per damaged file, then a summary");
         add_motion_table();
         for (CLI::App* command : app_.get_subcommands({})) command->footer(GLOBAL_OPTIONS_NOTE);
     }

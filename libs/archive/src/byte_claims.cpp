@@ -50,7 +50,8 @@ const ByteClaims::Run* ByteClaims::first_held_in_pages(std::uint64_t first,
     const std::uint64_t from = (first >> PAGE_SHIFT) == 0 ? 0 : (first >> PAGE_SHIFT) - 1;
     const std::uint64_t to = std::min<std::uint64_t>((end - 1) >> PAGE_SHIFT, pages_.size() - 1);
     for (std::uint64_t page = from; page <= to && page < pages_.size(); ++page) {
-        const std::vector<Run>& runs = pages_[page];
+        if (pages_[page].end <= first) continue;
+        const std::vector<Run>& runs = pages_[page].runs;
         const auto at = std::ranges::upper_bound(runs, first, {}, &Run::end);
         if (at != runs.end() && at->first < end) return &*at;
     }
@@ -91,8 +92,10 @@ void ByteClaims::add_out_of_order(std::uint64_t first, std::uint64_t end, Holder
     }
     const std::uint64_t page = first >> PAGE_SHIFT;
     if (page >= pages_.size()) pages_.resize(page + 1);
-    std::vector<Run>& runs = pages_[page];
-    runs.insert(std::ranges::upper_bound(runs, first, {}, &Run::first), Run{first, end, holder});
+    Page& into = pages_[page];
+    into.runs.insert(std::ranges::upper_bound(into.runs, first, {}, &Run::first),
+                     Run{first, end, holder});
+    into.end = std::max(into.end, end);
     ++paged_runs_;
 }
 

@@ -52,8 +52,12 @@ private:
     SharedBytes shared_with(const Run& held, std::uint64_t first, std::uint64_t end) const;
     void add_out_of_order(std::uint64_t first, std::uint64_t end, Holder holder);
 
-    std::vector<Run> ascending_;           // in order, none overlapping
-    std::vector<std::vector<Run>> pages_;  // by page of their first byte, each in order
+    std::vector<Run> ascending_;  // in order, none overlapping
+    struct Page {
+        std::vector<Run> runs;  // in order
+        std::uint64_t end = 0;  // the furthest any of them reaches
+    };
+    std::vector<Page> pages_;  // by page of their runs' first bytes
     std::size_t paged_runs_ = 0;
     std::map<std::uint64_t, Run> long_;  // by first byte
 };
