@@ -86,8 +86,8 @@ public:
         app_.add_option(
                 "--jobs", texts_.jobs,
                 fmt::format(
-                    "Threads that decompress, parse or write the files of extract and verify "
-                    "while the archive is read (default {})",
+                    "Threads that decompress, parse or write the files of extract and verify; "
+                    "more than 1 work beside the thread reading the archive (default {})",
                     default_jobs()))
             ->option_text("N")
             ->check(check_jobs, "");
