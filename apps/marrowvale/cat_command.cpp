@@ -3,10 +3,13 @@
 #include <commands.hpp>
 #include <display.hpp>
 #include <file_id.hpp>
+#include <options.hpp>
 
 #include <fmt/format.h>
+#include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <memory>
 
 namespace marrowvale_tool {
 
@@ -46,6 +49,21 @@ int run_cat(const Context& context, const CatArguments& arguments) {
     context.out.write(
         std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
     return EXIT_OK;
+}
+
+SubcommandRun declare_cat(CLI::App& command) {
+    struct Values {
+        CatArguments arguments;
+        std::string id;
+    };
+    auto values = std::make_shared<Values>();
+    add_id_operand(command, values->id, "The file's id");
+    command.add_flag("--raw", values->arguments.raw, "The bytes as stored, not decompressed");
+    command.add_flag("--force", values->arguments.force, "Write binary data to a terminal too");
+    return [values](const Context& context) {
+        values->arguments.id = *parse_file_id(values->id);
+        return run_cat(context, values->arguments);
+    };
 }
 
 }  // namespace marrowvale_tool

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -48,12 +50,15 @@ struct MotionTableArguments {
     TableFormat format = TableFormat::Report;
 };
 
-using CommandArguments = std::variant<InfoArguments, LsArguments, CatArguments, ExtractArguments,
-                                      VerifyArguments, MotionTableArguments>;
+struct Context;
+
+// Runs the subcommand the command line named, with the options it gave; the exit status.
+using SubcommandRun = std::function<int(const Context& context)>;
 
 struct Invocation {
     GlobalOptions global;
-    CommandArguments command;
+    std::string_view subcommand;  // its name
+    SubcommandRun run;
 };
 
 // What the command line asks for: a command to run, a text to print on standard output (help,

@@ -1,11 +1,23 @@
 #pragma once
 
-// The subcommands, one source file each. Each returns the program's exit status.
+// The subcommands, one source file each: the options each declares (a row of the table in
+// subcommands.cpp), and the run that returns the program's exit status.
 
 #include <command_line.hpp>
 #include <context.hpp>
 
+namespace CLI {
+class App;
+}
+
 namespace marrowvale_tool {
+
+SubcommandRun declare_info(CLI::App& command);
+SubcommandRun declare_ls(CLI::App& command);
+SubcommandRun declare_cat(CLI::App& command);
+SubcommandRun declare_extract(CLI::App& command);
+SubcommandRun declare_verify(CLI::App& command);
+SubcommandRun declare_motion_table(CLI::App& command);
 
 int run_info(const Context& context, const InfoArguments& arguments);
 int run_ls(const Context& context, const LsArguments& arguments);

@@ -31,8 +31,7 @@ std::optional<OpenArchive> open_archive(const Context& context) {
     auto database = marrowvale_dat::DatDatabase::open(
         context.archive_path, {.read_path = marrowvale_dat::ReadPath::Positional});
     if (!database) {
-        context.report_archive(marrowvale_dat::error::message(database.error()),
-                               &database.error());
+        context.report_archive(marrowvale_dat::error::message(database.error()), &database.error());
         return std::nullopt;
     }
     return OpenArchive{std::move(*database), length};

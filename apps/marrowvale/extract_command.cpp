@@ -11,11 +11,13 @@
 #include <file_id.hpp>
 #include <file_writer.hpp>
 #include <interrupts.hpp>
+#include <options.hpp>
 #include <progress.hpp>
 
 #include <marrowvale_dat/archive_file.hpp>
 
 #include <fmt/format.h>
+#include <CLI/CLI.hpp>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -295,6 +297,34 @@ int run_extract(const Context& context, const ExtractArguments& arguments) {
         status = EXIT_FAILED;
     }
     return interrupts.exit_status(status);
+}
+
+SubcommandRun declare_extract(CLI::App& command) {
+    struct Values {
+        ExtractArguments arguments;
+        std::string type;
+        std::vector<std::string> ids;
+    };
+    auto values = std::make_shared<Values>();
+    command.add_option("--to", values->arguments.to, "The folder to write into")
+        ->option_text("DIR")
+        ->required();
+    add_type_option(command, values->type, "Files of this type (the id's high byte)");
+    add_id_operands(command, values->ids,
+                    "Files to extract (with --type, these as well); all when none is named");
+    command.add_flag("--raw", values->arguments.raw, "The bytes as stored, not decompressed");
+    command.add_flag("--force", values->arguments.force, "Replace files that exist");
+    return [values](const Context& context) {
+        ExtractArguments& arguments = values->arguments;
+        if (!values->type.empty()) arguments.type = parse_file_type(values->type);
+        for (const std::string& text : values->ids) {
+            const std::uint32_t id = *parse_file_id(text);
+            if (std::ranges::find(arguments.ids, id) == arguments.ids.end()) {
+                arguments.ids.push_back(id);
+            }
+        }
+        return run_extract(context, arguments);
+    };
 }
 
 }  // namespace marrowvale_tool

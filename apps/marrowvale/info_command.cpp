@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include <memory>
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -93,11 +95,15 @@ int run_info(const Context& context, const InfoArguments&) {
         if (per_type[type] != 0)
             field(out, fmt::format("  0x{:02X}", type), fmt::format("{}", per_type[type]));
     }
-    field(out, "directory",
-          fmt::format("{} node{}, depth {}", shape.nodes, shape.nodes == 1 ? "" : "s",
-                      shape.depth));
+    field(
+        out, "directory",
+        fmt::format("{} node{}, depth {}", shape.nodes, shape.nodes == 1 ? "" : "s", shape.depth));
     context.out.write(out);
     return EXIT_OK;
+}
+
+SubcommandRun declare_info(CLI::App&) {
+    return [](const Context& context) { return run_info(context, {}); };
 }
 
 }  // namespace marrowvale_tool

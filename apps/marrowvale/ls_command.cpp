@@ -2,16 +2,20 @@
 // the 4-byte declared length at the start of each compressed file.
 
 #include <commands.hpp>
-#include <entry_selection.hpp>
 #include <display.hpp>
+#include <entry_selection.hpp>
+#include <file_id.hpp>
+#include <options.hpp>
 #include <pass_reader.hpp>
 
 #include <marrowvale_common/try.hpp>
 
 #include <fmt/compile.h>
 #include <fmt/format.h>
+#include <CLI/CLI.hpp>
 
 #include <cstring>
+#include <memory>
 #include <optional>
 
 namespace marrowvale_tool {
@@ -108,6 +112,22 @@ int run_ls(const Context& context, const LsArguments& arguments) {
     if (arguments.json) out.append(std::string_view("]\n"));
     context.out.write(std::string_view(out.data(), out.size()));
     return status;
+}
+
+SubcommandRun declare_ls(CLI::App& command) {
+    struct Values {
+        LsArguments arguments;
+        std::string type;
+    };
+    auto values = std::make_shared<Values>();
+    add_type_option(command, values->type, "Only files of this type (the id's high byte)");
+    command.add_flag("--long", values->arguments.long_form,
+                     "Add the decompressed size (a compressed file's declared length)");
+    command.add_flag("--json", values->arguments.json, "An array of JSON objects");
+    return [values](const Context& context) {
+        if (!values->type.empty()) values->arguments.type = parse_file_type(values->type);
+        return run_ls(context, values->arguments);
+    };
 }
 
 }  // namespace marrowvale_tool

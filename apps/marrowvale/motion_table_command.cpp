@@ -2,13 +2,19 @@
 
 #include <commands.hpp>
 #include <display.hpp>
+#include <file_id.hpp>
 #include <formats/motion_table_dot.hpp>
 #include <formats/motion_table_json.hpp>
+#include <options.hpp>
 #include <stdout_sink.hpp>
 
 #include <motion_table_report/report.hpp>
 
 #include <marrowvale_dat/file_type/motion_table.hpp>
+
+#include <CLI/CLI.hpp>
+
+#include <memory>
 
 namespace marrowvale_tool {
 
@@ -34,10 +40,10 @@ int run_motion_table(const Context& context, const MotionTableArguments& argumen
     const auto table = MotionTable::read(cursor);
     if (!table) {
         const marrowvale_dat::DatError error(table.error());
-        context.report_archive(marrowvale_dat::file_type::motion_table::failure_message(
-                                   arguments.id, table.error(), cursor.bytes().size(),
-                                   cursor.position()),
-                               &error);
+        context.report_archive(
+            marrowvale_dat::file_type::motion_table::failure_message(
+                arguments.id, table.error(), cursor.bytes().size(), cursor.position()),
+            &error);
         return EXIT_FAILED;
     }
 
@@ -58,6 +64,24 @@ int run_motion_table(const Context& context, const MotionTableArguments& argumen
     }
     sink.flush();
     return EXIT_OK;
+}
+
+SubcommandRun declare_motion_table(CLI::App& command) {
+    struct Values {
+        std::string id;
+        std::string format = "report";
+    };
+    auto values = std::make_shared<Values>();
+    add_id_operand(command, values->id, "The table's id");
+    command.add_option("--format", values->format, "report (default), json or dot")
+        ->option_text("FORMAT")
+        ->check(CLI::IsMember({"report", "json", "dot"}), "");
+    return [values](const Context& context) {
+        const TableFormat format = values->format == "json"  ? TableFormat::Json
+                                   : values->format == "dot" ? TableFormat::Dot
+                                                             : TableFormat::Report;
+        return run_motion_table(context, {*parse_file_id(values->id), format});
+    };
 }
 
 }  // namespace marrowvale_tool

@@ -1,7 +1,7 @@
 #include <run.hpp>
 
 #include <archive_location.hpp>
-#include <commands.hpp>
+#include <context.hpp>
 #include <display.hpp>
 
 #include <fmt/format.h>
@@ -27,27 +27,6 @@ void hold_standard_descriptors() {
             ::close(opened);
         }
     }
-}
-
-int dispatch(const Context& context, const CommandArguments& command) {
-    return std::visit(
-        [&](const auto& arguments) -> int {
-            using Arguments = std::decay_t<decltype(arguments)>;
-            if constexpr (std::is_same_v<Arguments, InfoArguments>) {
-                return run_info(context, arguments);
-            } else if constexpr (std::is_same_v<Arguments, LsArguments>) {
-                return run_ls(context, arguments);
-            } else if constexpr (std::is_same_v<Arguments, CatArguments>) {
-                return run_cat(context, arguments);
-            } else if constexpr (std::is_same_v<Arguments, ExtractArguments>) {
-                return run_extract(context, arguments);
-            } else if constexpr (std::is_same_v<Arguments, VerifyArguments>) {
-                return run_verify(context, arguments);
-            } else {
-                return run_motion_table(context, arguments);
-            }
-        },
-        command);
 }
 
 // The exit status once standard output is closed: a full device or any other failed write is an
@@ -93,7 +72,7 @@ int run(std::span<const char* const> arguments) {
         return finish_output(out, console, EXIT_FAILED);
     }
     const Context context{*archive, invocation.global, out, console};
-    return finish_output(out, console, dispatch(context, invocation.command));
+    return finish_output(out, console, invocation.run(context));
 }
 
 }  // namespace marrowvale_tool

@@ -15,6 +15,8 @@
 
 #include <fmt/format.h>
 
+#include <memory>
+
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -154,6 +156,10 @@ int run_verify(const Context& context, const VerifyArguments&) {
         return EXIT_FAILED;
     }
     return interrupts.exit_status(verification.damage_found() ? EXIT_FAILED : EXIT_OK);
+}
+
+SubcommandRun declare_verify(CLI::App&) {
+    return [](const Context& context) { return run_verify(context, {}); };
 }
 
 }  // namespace marrowvale_tool
