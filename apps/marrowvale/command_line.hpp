@@ -39,6 +39,8 @@ struct ExtractArguments {
     std::vector<std::uint32_t> ids;  // in the order given, without repeats
     bool raw = false;
     bool force = false;
+    bool verbose = false;  // -v: a line for each file written
+    bool quiet = false;    // -q: the summary only when a file was neither written nor unchanged
 };
 
 struct VerifyArguments {};

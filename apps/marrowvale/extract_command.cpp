@@ -1,13 +1,17 @@
 // extract: files written as DIR/TT/XXXXXXXX.bin, read in one pass over the archive and written by
-// its worker threads. Names come from ids alone. A file that cannot be read, or whose bytes
-// overlap another's, is reported and skipped; an alias of a lower id (the same offset, size and
-// flags) becomes a hard link to that id's file once the pass is done; a destination that cannot
-// take more (a full device, a read-only file system) stops the pass. An interrupt stops it too:
-// what was written stays, and the summary says what was not.
+// its worker threads. Names come from ids alone. A file already there is compared with the
+// archive's bytes: one that is identical stays as it is, one that differs is kept and reported
+// (--force replaces it), so a wrong file is never passed over in silence. A file that cannot be
+// read, or whose bytes overlap another's, is reported and skipped; an alias of a lower id (the
+// same offset, size and flags) becomes a hard link to that id's file once the pass is done; a
+// destination that cannot take more (a full device, a read-only file system) stops the pass. An
+// interrupt stops it too: what was written stays, and the summary says what was not.
 
 #include <commands.hpp>
 #include <display.hpp>
 #include <entry_selection.hpp>
+#include <extract_summary.hpp>
+#include <file_compare.hpp>
 #include <file_id.hpp>
 #include <file_writer.hpp>
 #include <interrupts.hpp>
@@ -26,10 +30,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <system_error>
+#include <unordered_map>
 
 namespace marrowvale_tool {
 
@@ -47,8 +53,8 @@ bool ends_the_pass(int error) {
 // A folder opened for the pass; closed when released.
 using OpenFolder = marrowvale_dat::FileHandle;
 
-// One type's folder DIR/TT: made when missing. Files are looked for before they are fetched only
-// in a folder that was there before, since one made now holds nothing yet.
+// One type's folder DIR/TT: made when missing. Files are compared with what is there only in a
+// folder that was there before, since one made now holds nothing yet.
 struct TypeFolder {
     OpenFolder folder;
     bool existed = false;
@@ -60,9 +66,10 @@ std::string file_name(std::uint32_t id) { return fmt::format("{:08X}.bin", id); 
 std::string type_folder_name(std::uint8_t type) { return fmt::format("{:02X}", type); }
 
 // The selected files: every file when nothing is named, else those of --type and the ids given.
-// Ids not in the archive are reported.
+// Ids not in the archive are reported and counted in `missing`.
 std::vector<DatFileEntry> select_entries(const Context& context, const ExtractArguments& arguments,
-                                         const marrowvale_dat::FileIndex& files, int& status) {
+                                         const marrowvale_dat::FileIndex& files,
+                                         std::uint64_t& missing) {
     if (!arguments.type && arguments.ids.empty()) return entries_by_id(files);
     std::vector<DatFileEntry> selected;
     if (arguments.type) selected = entries_by_id(files, arguments.type);
@@ -70,7 +77,7 @@ std::vector<DatFileEntry> select_entries(const Context& context, const ExtractAr
         const DatFileEntry* entry = files.find(id);
         if (entry == nullptr) {
             context.report_archive(fmt::format("file {} is not in the archive", format_id(id)));
-            status = EXIT_FAILED;
+            ++missing;
         } else if (!arguments.type || type_of(id) != *arguments.type) {
             selected.push_back(*entry);
         }
@@ -78,6 +85,9 @@ std::vector<DatFileEntry> select_entries(const Context& context, const ExtractAr
     std::ranges::sort(selected, {}, &DatFileEntry::id);
     return selected;
 }
+
+// What became of one selected file; each lands in exactly one count of the summary.
+enum class Result : std::uint8_t { NotReached, Written, Unchanged, Differs, Refused, Failed };
 
 struct Failure {
     std::uint32_t id;
@@ -88,8 +98,11 @@ struct Failure {
 
 class Extraction {
 public:
-    Extraction(const Context& context, const ExtractArguments& arguments)
-        : context_(context), arguments_(arguments) {}
+    Extraction(const Context& context, const ExtractArguments& arguments,
+               std::span<const DatFileEntry> entries)
+        : context_(context), arguments_(arguments), results_(entries.size()) {
+        for (std::size_t at = 0; at < entries.size(); ++at) position_[entries[at].id] = at;
+    }
 
     // False when the destination folder itself cannot be made or opened (reported).
     bool open_destination(std::span<const DatFileEntry> entries) {
@@ -136,25 +149,44 @@ public:
         return passed;
     }
 
-    // Failures in id order, then the summary; the exit status.
-    int finish(std::size_t total, int status) {
+    // Failures in id order, the files written under -v, then the summary; the exit status.
+    int finish(std::span<const DatFileEntry> entries, std::uint64_t missing) {
         std::ranges::sort(failures_, {}, &Failure::id);
         for (const Failure& failure : failures_) {
             context_.report(failure.path, failure.message,
                             failure.error ? &*failure.error : nullptr);
         }
-        const std::uint64_t written = written_.load();
-        const std::uint64_t kept = kept_.load();
-        const std::uint64_t refused = refused_.load();
-        const std::uint64_t failed = failed_.load();
-        const std::uint64_t not_reached = total - written - kept - refused - failed;
-        std::string summary = fmt::format("{} written, {} kept", written, kept);
-        if (refused > 0) summary += fmt::format(", {} refused (shares bytes)", refused);
-        summary += fmt::format(", {} failed", failed);
-        if (not_reached > 0) summary += fmt::format(", {} not reached", not_reached);
-        context_.out.write(
-            fmt::format("{} of {} files in {}\n", summary, total, display_path(arguments_.to)));
-        return failed + refused + not_reached == 0 ? status : EXIT_FAILED;
+        ExtractCounts counts{.missing = missing};
+        for (std::size_t at = 0; at < entries.size(); ++at) {
+            switch (results_[at]) {
+                case Result::NotReached:
+                    ++counts.not_reached;
+                    break;
+                case Result::Written:
+                    ++counts.written;
+                    if (arguments_.verbose) {
+                        context_.out.write(
+                            fmt::format("written {}\n", display_path(path_of(entries[at].id))));
+                    }
+                    break;
+                case Result::Unchanged:
+                    ++counts.unchanged;
+                    break;
+                case Result::Differs:
+                    ++counts.differs;
+                    break;
+                case Result::Refused:
+                    ++counts.refused;
+                    break;
+                case Result::Failed:
+                    ++counts.failed;
+                    break;
+            }
+        }
+        if (!arguments_.quiet || !counts.complete()) {
+            context_.out.write(summary_line(counts, arguments_.to));
+        }
+        return counts.complete() ? EXIT_OK : EXIT_FAILED;
     }
 
 private:
@@ -176,16 +208,20 @@ private:
         folder.writer = std::make_unique<FolderWriter>(folder.folder.fd(), arguments_.force);
     }
 
-    std::filesystem::path destination_path(std::uint32_t id) const {
+    std::filesystem::path path_of(std::uint32_t id) const {
         return arguments_.to / type_folder_name(type_of(id)) / file_name(id);
     }
+
+    // Each file is handed over once, so each thread sets results of its own.
+    void set(std::uint32_t id, Result result) { results_[position_.at(id)] = result; }
+    Result result_of(std::uint32_t id) const { return results_[position_.at(id)]; }
 
     void extract_one(const PassFile& file) {
         const std::uint32_t id = file.entry->id;
         try {
             switch (file.outcome) {
                 case PassOutcome::Read:
-                    write_one(id, file.bytes);
+                    write_one(*file.entry, file.bytes);
                     break;
                 case PassOutcome::Alias: {
                     std::lock_guard lock(failures_mutex_);
@@ -193,7 +229,7 @@ private:
                     break;
                 }
                 case PassOutcome::Refused:
-                    refused_.fetch_add(1);
+                    set(id, Result::Refused);
                     report({id, context_.archive_path,
                             marrowvale_dat::shared_bytes_message(id, file.shared), std::nullopt});
                     break;
@@ -207,56 +243,118 @@ private:
         }
     }
 
-    void write_one(std::uint32_t id, std::span<const std::uint8_t> bytes) {
+    void write_one(const DatFileEntry& entry, std::span<const std::uint8_t> bytes) {
+        const std::uint32_t id = entry.id;
+        // Handed over before the pass stopped, but not begun: the pass did not reach it.
+        if (stop_->load()) return;
         const TypeFolder& folder = folders_.at(type_of(id));
         if (!folder.writer) {
-            fail({id, destination_path(id).parent_path(),
+            fail({id, path_of(id).parent_path(),
                   "cannot make or open the folder: " + system_message(folder.error), std::nullopt});
             return;
         }
         const std::string name = file_name(id);
-        if (folder.existed && !arguments_.force) {
-            struct stat metadata {};
-            if (::fstatat(folder.folder.fd(), name.c_str(), &metadata, AT_SYMLINK_NOFOLLOW) == 0) {
-                kept_.fetch_add(1);
-                return;
-            }
-        }
-        const WriteResult result = folder.writer->write(name, bytes);
+        const auto compare = [&] { return compare_with_bytes(folder.folder.fd(), name, bytes); };
+        if (folder.existed && !arguments_.force && settle(id, compare())) return;
+        // The entry's timestamp is seconds since 1970, unsigned: 0xFFFFFFFF falls in 2106.
+        const WriteResult result =
+            folder.writer->write(name, bytes, static_cast<std::time_t>(entry.timestamp));
         if (result.outcome == WriteOutcome::Failed) {
             if (ends_the_pass(result.error)) stop_->store(true);
-            fail({id, destination_path(id), system_message(result.error), std::nullopt});
+            fail({id, path_of(id), system_message(result.error), std::nullopt});
             return;
         }
-        (result.outcome == WriteOutcome::Written ? written_ : kept_).fetch_add(1);
+        // Kept: a file of that name came into being since it was looked for.
+        if (result.outcome == WriteOutcome::Written || !settle(id, compare())) {
+            set(id, Result::Written);
+        }
     }
 
-    // Each alias becomes a hard link to its lower id's file, as archivers store hard links; one
-    // whose lower id was not written (a failed write, an interrupted pass) is not reached.
+    // Counts the file at `id`'s name by how it compares with what it should hold; false when
+    // there is none.
+    bool settle(std::uint32_t id, const CompareResult& comparison) {
+        switch (comparison.outcome) {
+            case Comparison::Absent:
+                return false;
+            case Comparison::Identical:
+                set(id, Result::Unchanged);
+                return true;
+            case Comparison::Differs:
+                set(id, Result::Differs);
+                report({id, path_of(id),
+                        fmt::format("{}: differs from the archive, kept; --force replaces it",
+                                    format_id(id)),
+                        std::nullopt});
+                return true;
+            case Comparison::Failed:
+                fail({id, path_of(id),
+                      fmt::format("{}: cannot read it to compare it with the archive: {}",
+                                  format_id(id), system_message(comparison.error)),
+                      std::nullopt});
+                return true;
+        }
+        return true;
+    }
+
+    // Each alias becomes a hard link to its lower id's file, as archivers store hard links, once
+    // that file holds the archive's bytes; a name that already has them, as the same file or a
+    // copy, is unchanged. After a stop no alias is reached.
     void link_aliases() {
+        std::ranges::sort(aliases_);
         for (const auto& [alias, original] : aliases_) {
-            const TypeFolder& from = folders_.at(type_of(original));
-            const TypeFolder& to = folders_.at(type_of(alias));
-            if (!from.writer || !to.writer) {
-                fail({alias, destination_path(alias).parent_path(),
-                      "cannot make or open the folder: " +
-                          system_message(from.writer ? to.error : from.error),
+            if (stop_->load()) return;
+            const Result made = result_of(original);
+            if (made != Result::Written && made != Result::Unchanged) {
+                if (made == Result::NotReached) continue;
+                fail({alias, path_of(alias),
+                      fmt::format(
+                          "{}: not linked to the file of {}, which {}", format_id(alias),
+                          format_id(original),
+                          made == Result::Differs ? "differs from the archive" : "was not written"),
                       std::nullopt});
                 continue;
             }
-            const WriteResult result =
-                to.writer->link(from.folder.fd(), file_name(original), file_name(alias));
-            if (result.outcome == WriteOutcome::Failed) {
-                if (result.error == ENOENT) continue;  // its original was never written
-                fail({alias, destination_path(alias), system_message(result.error), std::nullopt});
-                continue;
+            link_alias(alias, original);
+        }
+    }
+
+    void link_alias(std::uint32_t alias, std::uint32_t original) {
+        const TypeFolder& from = folders_.at(type_of(original));
+        const TypeFolder& to = folders_.at(type_of(alias));
+        if (!to.writer) {
+            fail({alias, path_of(alias).parent_path(),
+                  "cannot make or open the folder: " + system_message(to.error), std::nullopt});
+            return;
+        }
+        const auto compare = [&] {
+            return compare_with_file(to.folder.fd(), file_name(alias), from.folder.fd(),
+                                     file_name(original));
+        };
+        // --force makes the name a link even where a copy has the bytes, but a name that is
+        // already the file is left alone: a rename between two names of one file does nothing.
+        if (arguments_.force) {
+            if (same_file(to.folder.fd(), file_name(alias), from.folder.fd(),
+                          file_name(original))) {
+                set(alias, Result::Unchanged);
+                return;
             }
-            (result.outcome == WriteOutcome::Written ? written_ : kept_).fetch_add(1);
+        } else if (settle(alias, compare())) {
+            return;
+        }
+        const WriteResult result =
+            to.writer->link(from.folder.fd(), file_name(original), file_name(alias));
+        if (result.outcome == WriteOutcome::Failed) {
+            if (ends_the_pass(result.error)) stop_->store(true);
+            fail({alias, path_of(alias), system_message(result.error), std::nullopt});
+            return;
+        }
+        if (result.outcome == WriteOutcome::Written || !settle(alias, compare())) {
+            set(alias, Result::Written);
         }
     }
 
     void fail(Failure failure) {
-        failed_.fetch_add(1);
+        set(failure.id, Result::Failed);
         report(std::move(failure));
     }
     void report(Failure failure) {
@@ -269,10 +367,8 @@ private:
     std::atomic<bool>* stop_ = nullptr;
     OpenFolder destination_;
     std::map<std::uint8_t, TypeFolder> folders_;
-    std::atomic<std::uint64_t> written_{0};
-    std::atomic<std::uint64_t> kept_{0};
-    std::atomic<std::uint64_t> refused_{0};
-    std::atomic<std::uint64_t> failed_{0};
+    std::unordered_map<std::uint32_t, std::size_t> position_;  // of each id among the entries
+    std::vector<Result> results_;                              // by position
     std::mutex failures_mutex_;
     std::vector<Failure> failures_;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> aliases_;  // (alias, original)
@@ -283,15 +379,15 @@ private:
 int run_extract(const Context& context, const ExtractArguments& arguments) {
     auto archive = open_archive(context);
     if (!archive) return EXIT_FAILED;
-    int status = EXIT_OK;
+    std::uint64_t missing = 0;
     const std::vector<DatFileEntry> entries =
-        select_entries(context, arguments, archive->database.files(), status);
+        select_entries(context, arguments, archive->database.files(), missing);
 
-    Extraction extraction(context, arguments);
+    Extraction extraction(context, arguments, entries);
     if (!extraction.open_destination(entries)) return EXIT_FAILED;
     InterruptGuard interrupts;
     const auto passed = extraction.run(archive->database, entries, interrupts.stop_requested());
-    status = extraction.finish(entries.size(), status);
+    int status = extraction.finish(entries, missing);
     if (!passed) {
         context.report_archive(marrowvale_dat::error::message(passed.error()), &passed.error());
         status = EXIT_FAILED;
@@ -313,7 +409,11 @@ SubcommandRun declare_extract(CLI::App& command) {
     add_id_operands(command, values->ids,
                     "Files to extract (with --type, these as well); all when none is named");
     command.add_flag("--raw", values->arguments.raw, "The bytes as stored, not decompressed");
-    command.add_flag("--force", values->arguments.force, "Replace files that exist");
+    command.add_flag("--force", values->arguments.force,
+                     "Replace files that exist with other bytes (they are kept otherwise)");
+    command.add_flag("-v,--verbose", values->arguments.verbose, "Name each file written");
+    command.add_flag("-q,--quiet", values->arguments.quiet,
+                     "No summary when every file was written or unchanged");
     return [values](const Context& context) {
         ExtractArguments& arguments = values->arguments;
         if (!values->type.empty()) arguments.type = parse_file_type(values->type);

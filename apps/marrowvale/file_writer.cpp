@@ -6,8 +6,10 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 
 namespace marrowvale_tool {
@@ -29,26 +31,37 @@ bool no_unnamed_files(int error) {
     return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOENT;
 }
 
+// Every byte of `bytes`, then the modification time, which the writes would otherwise move on;
+// 0, or the errno.
+int write_contents(int fd, std::span<const std::uint8_t> bytes,
+                   std::optional<std::time_t> modified) {
+    if (const int error = write_all(fd, as_chars(bytes)); error != 0) return error;
+    if (!modified) return 0;
+    const std::array<timespec, 2> times{timespec{0, UTIME_OMIT}, timespec{*modified, 0}};
+    return ::futimens(fd, times.data()) == 0 ? 0 : errno;
+}
+
 }  // namespace
 
 FolderWriter::FolderWriter(int folder, bool replace, TemporaryFiles temporary)
     : folder_(folder), replace_(replace), temporary_(temporary) {}
 
-WriteResult FolderWriter::write(const std::string& name,
-                                std::span<const std::uint8_t> bytes) const {
+WriteResult FolderWriter::write(const std::string& name, std::span<const std::uint8_t> bytes,
+                                std::optional<std::time_t> modified) const {
     if (temporary_.load(std::memory_order_relaxed) == TemporaryFiles::Unnamed) {
         const int fd = ::openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-        if (fd >= 0) return write_unnamed(fd, name, bytes);
+        if (fd >= 0) return write_unnamed(fd, name, bytes, modified);
         if (!no_unnamed_files(errno)) return {WriteOutcome::Failed, errno};
         temporary_.store(TemporaryFiles::Named, std::memory_order_relaxed);
     }
-    return write_named(name, bytes);
+    return write_named(name, bytes, modified);
 }
 
 WriteResult FolderWriter::write_unnamed(int fd, const std::string& name,
-                                        std::span<const std::uint8_t> bytes) const {
+                                        std::span<const std::uint8_t> bytes,
+                                        std::optional<std::time_t> modified) const {
     // Until it is linked the file has no name: closing it on any failure removes it.
-    int error = write_all(fd, as_chars(bytes));
+    int error = write_contents(fd, bytes, modified);
     if (error == 0) error = link_unnamed(fd, name);
     if (error == EEXIST && replace_) {
         // A link cannot replace: link under a temporary name, then rename over the old file.
@@ -85,7 +98,10 @@ WriteResult FolderWriter::link(int original_folder, const std::string& original,
     if (::linkat(original_folder, original.c_str(), folder_, temporary.c_str(), 0) != 0) {
         return {WriteOutcome::Failed, errno};
     }
-    return move_into_place(temporary, name);
+    const WriteResult result = move_into_place(temporary, name);
+    // A rename onto another name of the same file does nothing, and leaves the temporary name.
+    ::unlinkat(folder_, temporary.c_str(), 0);
+    return result;
 }
 
 int FolderWriter::link_unnamed(int fd, const std::string& name) const {
@@ -100,8 +116,8 @@ int FolderWriter::link_unnamed(int fd, const std::string& name) const {
     return errno;
 }
 
-WriteResult FolderWriter::write_named(const std::string& name,
-                                      std::span<const std::uint8_t> bytes) const {
+WriteResult FolderWriter::write_named(const std::string& name, std::span<const std::uint8_t> bytes,
+                                      std::optional<std::time_t> modified) const {
     const std::string temporary = temporary_name(name);
     constexpr int FLAGS = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW;
     int fd = ::openat(folder_, temporary.c_str(), FLAGS, 0666);
@@ -112,7 +128,7 @@ WriteResult FolderWriter::write_named(const std::string& name,
     }
     if (fd < 0) return {WriteOutcome::Failed, errno};
 
-    int error = write_all(fd, as_chars(bytes));
+    int error = write_contents(fd, bytes, modified);
     if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
     if (error != 0) {
         ::unlinkat(folder_, temporary.c_str(), 0);

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <ctime>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -38,16 +40,20 @@ public:
     // named ones where the file system has none.
     FolderWriter(int folder, bool replace, TemporaryFiles temporary = TemporaryFiles::Unnamed);
 
-    WriteResult write(const std::string& name, std::span<const std::uint8_t> bytes) const;
+    // With `modified`, the file has that modification time before it gets its name, so it is
+    // never seen with another.
+    WriteResult write(const std::string& name, std::span<const std::uint8_t> bytes,
+                      std::optional<std::time_t> modified = {}) const;
     // Makes `name` a hard link to the file `original` of the folder `original_folder`, kept or
     // replaced as write() would; Failed with ENOENT when `original` does not exist.
     WriteResult link(int original_folder, const std::string& original,
                      const std::string& name) const;
 
 private:
-    WriteResult write_unnamed(int fd, const std::string& name,
-                              std::span<const std::uint8_t> bytes) const;
-    WriteResult write_named(const std::string& name, std::span<const std::uint8_t> bytes) const;
+    WriteResult write_unnamed(int fd, const std::string& name, std::span<const std::uint8_t> bytes,
+                              std::optional<std::time_t> modified) const;
+    WriteResult write_named(const std::string& name, std::span<const std::uint8_t> bytes,
+                            std::optional<std::time_t> modified) const;
     // Links the unnamed file `fd` as `name`; 0 or the errno.
     int link_unnamed(int fd, const std::string& name) const;
     WriteResult move_into_place(const std::string& temporary, const std::string& name) const;
