@@ -330,17 +330,8 @@ private:
             return compare_with_file(to.folder.fd(), file_name(alias), from.folder.fd(),
                                      file_name(original));
         };
-        // --force makes the name a link even where a copy has the bytes, but a name that is
-        // already the file is left alone: a rename between two names of one file does nothing.
-        if (arguments_.force) {
-            if (same_file(to.folder.fd(), file_name(alias), from.folder.fd(),
-                          file_name(original))) {
-                set(alias, Result::Unchanged);
-                return;
-            }
-        } else if (settle(alias, compare())) {
-            return;
-        }
+        // --force makes the name a link even where a copy has the bytes.
+        if (!arguments_.force && settle(alias, compare())) return;
         const WriteResult result =
             to.writer->link(from.folder.fd(), file_name(original), file_name(alias));
         if (result.outcome == WriteOutcome::Failed) {

@@ -151,12 +151,4 @@ CompareResult compare_with_file(int folder, const std::string& name, int origina
                           });
 }
 
-bool same_file(int folder, const std::string& name, int other_folder, const std::string& other) {
-    struct stat first {};
-    struct stat second {};
-    return ::fstatat(folder, name.c_str(), &first, AT_SYMLINK_NOFOLLOW) == 0 &&
-           ::fstatat(other_folder, other.c_str(), &second, AT_SYMLINK_NOFOLLOW) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
 }  // namespace marrowvale_tool

@@ -31,8 +31,4 @@ CompareResult compare_with_bytes(int folder, const std::string& name,
 CompareResult compare_with_file(int folder, const std::string& name, int original_folder,
                                 const std::string& original);
 
-// Whether `name` of `folder` and `other` of `other_folder` are names of one file; a symlink is
-// not followed.
-bool same_file(int folder, const std::string& name, int other_folder, const std::string& other);
-
 }  // namespace marrowvale_tool

@@ -1,16 +1,21 @@
-// extract: every selected file as DIR/TT/XXXXXXXX.bin with exactly its bytes, nothing else in the
-// folder (no temporary or part-written file, whatever failed), existing files kept unless
-// --force, and failures reported while the other files are written.
+// extract: every selected file as DIR/TT/XXXXXXXX.bin with exactly its bytes and its entry's
+// timestamp, nothing else in the folder (no temporary or part-written file, whatever failed), an
+// existing file left when it is identical and kept but reported when it differs (unless --force),
+// failures reported while the other files are written, and every file asked for in one count.
 
 #include "test_text.hpp"
 #include "tool_archives.hpp"
 #include "tool_runner.hpp"
 
+#include <marrowvale_harness_testing/child_process.hpp>
 #include <marrowvale_test_support/temp_path.hpp>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -51,9 +56,30 @@ void write_file(const fs::path& path, std::string_view text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-std::string summary(int written, int kept, int failed, int total, const fs::path& folder) {
-    return fmt::format("{} written, {} kept, {} failed of {} files in {}\n", written, kept, failed,
-                       total, folder.string());
+struct Counts {
+    int written = 0;
+    int unchanged = 0;
+    int differs = 0;
+    int refused = 0;
+    int missing = 0;
+    int failed = 0;
+    int not_reached = 0;
+};
+
+std::string summary(const Counts& c, const fs::path& folder) {
+    const int total =
+        c.written + c.unchanged + c.differs + c.refused + c.missing + c.failed + c.not_reached;
+    return fmt::format(
+        "{} written, {} unchanged, {} {}, {} refused (shares bytes), {} missing from the archive, "
+        "{} failed, {} not reached of {} {} in {}\n",
+        c.written, c.unchanged, c.differs, c.differs == 1 ? "differs" : "differ", c.refused,
+        c.missing, c.failed, c.not_reached, total, total == 1 ? "file" : "files", folder.string());
+}
+
+std::string differs_line(const fs::path& folder, std::uint32_t id) {
+    return fmt::format(
+        "marrowvale: {}: 0x{:08X}: differs from the archive, kept; --force replaces it\n",
+        (folder / relative_name(id)).string(), id);
 }
 
 TEST(Extract, WritesEveryFileUnderItsTypeAndId) {
@@ -65,7 +91,7 @@ TEST(Extract, WritesEveryFileUnderItsTypeAndId) {
             run_tool({"extract", "--to", to.string(), "--jobs", jobs, "-a", archive.path()});
         EXPECT_EQ(run.exit_status, 0);
         EXPECT_EQ(run.err, "");
-        EXPECT_EQ(run.out, summary(7, 0, 0, 7, to));
+        EXPECT_EQ(run.out, summary({.written = 7}, to));
         EXPECT_EQ(files_under(to), expected_files(archive, archive.ids()));
     }
 }
@@ -77,7 +103,7 @@ TEST(Extract, TheSampleArchiveOnEveryThread) {
         run_tool({"extract", "--to", folder.path().string(), "--jobs", "4", "-a", archive.path()});
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out, summary(3000, 0, 0, 3000, folder.path()));
+    EXPECT_EQ(run.out, summary({.written = 3000}, folder.path()));
     EXPECT_EQ(files_under(folder.path()), expected_files(archive, archive.ids()));
 }
 
@@ -97,7 +123,7 @@ TEST(Extract, TypeAndIdsSelectTogether) {
                                   "0x0A000001", "150994945", "0x0a000001", "-a", archive.path()});
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out, summary(3, 0, 0, 3, folder.path()));
+    EXPECT_EQ(run.out, summary({.written = 3}, folder.path()));
     EXPECT_EQ(files_under(folder.path()),
               expected_files(archive, {HUMAN_TABLE_ID, CREATURE_TABLE_ID, TEXT_ID}));
 }
@@ -110,11 +136,11 @@ TEST(Extract, AMissingIdIsReportedAndTheOthersWritten) {
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.err,
               "marrowvale: " + archive.path() + ": file 0x0B000000 is not in the archive\n");
-    EXPECT_EQ(run.out, summary(1, 0, 0, 1, folder.path()));
+    EXPECT_EQ(run.out, summary({.written = 1, .missing = 1}, folder.path()));
     EXPECT_EQ(files_under(folder.path()), expected_files(archive, {TEXT_ID}));
 }
 
-TEST(Extract, ExistingFilesAreKeptUnlessForced) {
+TEST(Extract, ExistingFilesThatDifferAreKeptUnlessForced) {
     const ToolArchive archive = sound_archive();
     const TempDir folder;
     write_file(folder.path() / relative_name(BINARY_ID), "mine");
@@ -122,9 +148,10 @@ TEST(Extract, ExistingFilesAreKeptUnlessForced) {
 
     const ToolRun kept =
         run_tool({"extract", "--to", folder.path().string(), "-a", archive.path()});
-    EXPECT_EQ(kept.exit_status, 0);
-    EXPECT_EQ(kept.err, "");
-    EXPECT_EQ(kept.out, summary(5, 2, 0, 7, folder.path()));
+    EXPECT_EQ(kept.exit_status, 1);
+    EXPECT_EQ(kept.err,
+              differs_line(folder.path(), BINARY_ID) + differs_line(folder.path(), EMPTY_ID));
+    EXPECT_EQ(kept.out, summary({.written = 5, .differs = 2}, folder.path()));
     auto expected = expected_files(archive, archive.ids());
     expected[relative_name(BINARY_ID)] = "mine";
     expected[relative_name(EMPTY_ID)] = "mine too";
@@ -132,13 +159,20 @@ TEST(Extract, ExistingFilesAreKeptUnlessForced) {
 
     const ToolRun again =
         run_tool({"extract", "--to", folder.path().string(), "-a", archive.path()});
-    EXPECT_EQ(again.out, summary(0, 7, 0, 7, folder.path()));
+    EXPECT_EQ(again.exit_status, 1);
+    EXPECT_EQ(again.out, summary({.unchanged = 5, .differs = 2}, folder.path()));
 
     const ToolRun forced =
         run_tool({"extract", "--force", "--to", folder.path().string(), "-a", archive.path()});
     EXPECT_EQ(forced.exit_status, 0);
-    EXPECT_EQ(forced.out, summary(7, 0, 0, 7, folder.path()));
+    EXPECT_EQ(forced.err, "");
+    EXPECT_EQ(forced.out, summary({.written = 7}, folder.path()));
     EXPECT_EQ(files_under(folder.path()), expected_files(archive, archive.ids()));
+
+    const ToolRun unchanged =
+        run_tool({"extract", "--to", folder.path().string(), "-a", archive.path()});
+    EXPECT_EQ(unchanged.exit_status, 0);
+    EXPECT_EQ(unchanged.out, summary({.unchanged = 7}, folder.path()));
 }
 
 TEST(Extract, ADamagedFileIsReportedAndSkipped) {
@@ -150,7 +184,7 @@ TEST(Extract, ADamagedFileIsReportedAndSkipped) {
                            ": the block chain of file 0x02000001 runs past the end of the "
                            "archive at 0x7FFFFF00 (" +
                            std::to_string(archive.length()) + " bytes)\n");
-    EXPECT_EQ(run.out, summary(9, 0, 1, 10, folder.path()));
+    EXPECT_EQ(run.out, summary({.written = 9, .failed = 1}, folder.path()));
     std::vector<std::uint32_t> sound = archive.ids();
     std::erase(sound, LOST_CHAIN_ID);
     EXPECT_EQ(files_under(folder.path()), expected_files(archive, sound));
@@ -170,8 +204,10 @@ TEST(Extract, AnAliasIsAHardLinkAndAnOverlapIsRefused) {
         EXPECT_EQ(run.err, fmt::format("marrowvale: {}: 0x01000004 shares bytes 0x{:08X}-0x{:08X} "
                                        "with 0x01000001\n",
                                        archive.path(), second_block, second_block + 1023));
-        EXPECT_EQ(run.out, "8 written, 0 kept, 1 refused (shares bytes), 0 failed of 9 files in " +
-                               folder.path().string() + "\n");
+        EXPECT_EQ(run.out,
+                  "8 written, 0 unchanged, 0 differ, 1 refused (shares bytes), 0 missing "
+                  "from the archive, 0 failed, 0 not reached of 9 files in " +
+                      folder.path().string() + "\n");
         std::vector<std::uint32_t> written = archive.ids();
         std::erase(written, OVERLAP_ID);
         std::erase(written, ALIAS_ID);
@@ -204,7 +240,7 @@ TEST(Extract, AFileThatCannotBeWrittenWholeLeavesNothing) {
     ASSERT_EQ(small.size(), 5u);
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.err, errors);
-    EXPECT_EQ(run.out, summary(5, 0, 2, 7, folder.path()));
+    EXPECT_EQ(run.out, summary({.written = 5, .failed = 2}, folder.path()));
     EXPECT_EQ(files_under(folder.path()), expected_files(archive, small));
 }
 
@@ -228,11 +264,320 @@ TEST(Extract, ATypeFolderThatCannotBeMadeFailsItsFilesOnly) {
     const std::string line = "marrowvale: " + (folder.path() / "09").string() +
                              ": cannot make or open the folder: Not a directory\n";
     EXPECT_EQ(run.err, line + line);
-    EXPECT_EQ(run.out, summary(5, 0, 2, 7, folder.path()));
+    EXPECT_EQ(run.out, summary({.written = 5, .failed = 2}, folder.path()));
     auto expected =
         expected_files(archive, {BINARY_ID, COMPRESSED_ID, SHORT_STREAM_ID, TEXT_ID, EMPTY_ID});
     expected["09"] = "not a folder";
     EXPECT_EQ(files_under(folder.path()), expected);
+}
+
+// What stands at a name: its kind, its bytes (a symlink's target), and its modification time.
+struct Snapshot {
+    fs::file_type type = fs::file_type::not_found;
+    std::string content;
+    fs::file_time_type modified{};
+
+    friend bool operator==(const Snapshot&, const Snapshot&) = default;
+};
+
+Snapshot snapshot(const fs::path& path) {
+    Snapshot taken{fs::symlink_status(path).type()};
+    if (taken.type == fs::file_type::symlink) {
+        taken.content = fs::read_symlink(path).string();
+    } else if (taken.type == fs::file_type::regular) {
+        std::ifstream in(path, std::ios::binary);
+        taken.content = std::string(std::istreambuf_iterator<char>(in), {});
+        taken.modified = fs::last_write_time(path);
+    }
+    return taken;
+}
+
+// Seconds since 1970 of the file's modification time; a symlink is not followed.
+std::int64_t modified_seconds(const fs::path& path) {
+    struct stat metadata {};
+    if (::lstat(path.c_str(), &metadata) != 0) return -1;
+    return metadata.st_mtim.tv_sec;
+}
+
+enum class Before : std::uint8_t { Identical, OtherSize, SameSizeOtherBytes, Symlink, Folder };
+
+struct ExistingCase {
+    const char* name;
+    Before before;
+    bool force;
+    // What the summary counts it as: written, unchanged or differs.
+    const char* counted;
+};
+
+class ExistingFile : public ::testing::TestWithParam<ExistingCase> {};
+
+// What stands at the name of the human-like table before `extract 0x09000001` runs; a symlink
+// points at a file with the archive's very bytes, and is still never followed.
+void prepare(Before before, const fs::path& name, const fs::path& beside, std::string bytes) {
+    fs::create_directories(name.parent_path());
+    switch (before) {
+        case Before::Identical:
+            write_file(name, bytes);
+            break;
+        case Before::OtherSize:
+            write_file(name, "mine");
+            break;
+        case Before::SameSizeOtherBytes:
+            bytes.back() = static_cast<char>(bytes.back() ^ 1);
+            write_file(name, bytes);
+            break;
+        case Before::Symlink:
+            write_file(beside, bytes);
+            fs::create_symlink(beside, name);
+            break;
+        case Before::Folder:
+            fs::create_directory(name);
+            break;
+    }
+    // An hour after the epoch: a file left alone keeps it, one written gets the entry's time.
+    if (before != Before::Symlink)
+        fs::last_write_time(name, fs::file_time_type{} + std::chrono::hours(1));
+}
+
+TEST_P(ExistingFile, IsLeftWhenIdenticalKeptWhenItDiffersAndReplacedWhenForced) {
+    const ExistingCase& c = GetParam();
+    const ToolArchive archive = sound_archive();
+    const TempDir folder;
+    const fs::path name = folder.path() / relative_name(HUMAN_TABLE_ID);
+    const fs::path beside = folder.path() / "beside";
+    const std::string bytes = as_text(archive.content(HUMAN_TABLE_ID));
+    prepare(c.before, name, beside, bytes);
+    const Snapshot before = snapshot(name);
+    const Snapshot beside_before = snapshot(beside);
+
+    std::vector<std::string> arguments{"extract",    "--to", folder.path().string(),
+                                       "0x09000001", "-a",   archive.path()};
+    if (c.force) arguments.push_back("--force");
+    const ToolRun run = run_tool(arguments);
+
+    const std::string counted = c.counted;
+    EXPECT_EQ(snapshot(beside), beside_before);
+    if (counted == "differs") {
+        EXPECT_EQ(run.exit_status, 1);
+        EXPECT_EQ(run.err, differs_line(folder.path(), HUMAN_TABLE_ID));
+        EXPECT_EQ(run.out, summary({.differs = 1}, folder.path()));
+        EXPECT_EQ(snapshot(name), before);
+        return;
+    }
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.err, "");
+    if (counted == "unchanged") {
+        EXPECT_EQ(run.out, summary({.unchanged = 1}, folder.path()));
+        EXPECT_EQ(snapshot(name), before);
+    } else {
+        EXPECT_EQ(run.out, summary({.written = 1}, folder.path()));
+        EXPECT_EQ(fs::symlink_status(name).type(), fs::file_type::regular);
+        EXPECT_EQ(snapshot(name).content, bytes);
+        EXPECT_EQ(modified_seconds(name), archive.entry(HUMAN_TABLE_ID).timestamp);
+    }
+    EXPECT_EQ(files_under(folder.path()).size(), c.before == Before::Symlink ? 2u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Extract, ExistingFile,
+    ::testing::Values(
+        ExistingCase{"identical", Before::Identical, false, "unchanged"},
+        ExistingCase{"other_size", Before::OtherSize, false, "differs"},
+        ExistingCase{"same_size_other_bytes", Before::SameSizeOtherBytes, false, "differs"},
+        ExistingCase{"symlink_to_the_same_bytes", Before::Symlink, false, "differs"},
+        ExistingCase{"a_folder", Before::Folder, false, "differs"},
+        ExistingCase{"forced_over_other_bytes", Before::SameSizeOtherBytes, true, "written"},
+        ExistingCase{"forced_over_a_symlink", Before::Symlink, true, "written"},
+        ExistingCase{"forced_over_identical", Before::Identical, true, "written"}),
+    case_name<ExistingCase>);
+
+// The stored bytes of a compressed file are not its bytes: an extract after a raw one (or after
+// the archive changed) reports every file it would have written otherwise.
+TEST(Extract, RawThenDecompressedDiffers) {
+    const ToolArchive archive = sound_archive();
+    const TempDir folder;
+    const std::string to = folder.path().string();
+    ASSERT_EQ(
+        run_tool({"extract", "--to", to, "--raw", "0x09000001", "-a", archive.path()}).exit_status,
+        0);
+    const ToolRun run = run_tool({"extract", "--to", to, "0x09000001", "-a", archive.path()});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, differs_line(folder.path(), HUMAN_TABLE_ID));
+    EXPECT_EQ(run.out, summary({.differs = 1}, folder.path()));
+    EXPECT_EQ(files_under(folder.path()), expected_files(archive, {HUMAN_TABLE_ID}, true));
+}
+
+// Read as unsigned seconds since 1970: 0 is the epoch, 0xFFFFFFFF falls in 2106.
+TEST(Extract, EachFileIsModifiedAtItsEntrysTimestamp) {
+    const ToolArchive archive = sound_archive();
+    for (const std::string jobs : {"1", "3"}) {
+        const TempDir folder;
+        const ToolRun run = run_tool(
+            {"extract", "--jobs", jobs, "--to", folder.path().string(), "-a", archive.path()});
+        ASSERT_EQ(run.exit_status, 0) << run.err;
+        for (const std::uint32_t id : archive.ids()) {
+            EXPECT_EQ(modified_seconds(folder.path() / relative_name(id)),
+                      std::int64_t{archive.entry(id).timestamp})
+                << fmt::format("0x{:08X}", id);
+        }
+    }
+    EXPECT_EQ(archive.entry(TEXT_ID).timestamp, 0xFFFFFFFFu);
+    EXPECT_EQ(archive.entry(EMPTY_ID).timestamp, 0u);
+}
+
+// Every id asked for is counted once, in words that fit the number.
+TEST(Extract, TheSummaryCountsEveryIdAskedFor) {
+    const ToolArchive archive = sound_archive();
+    const struct {
+        std::vector<std::string> ids;
+        int status;
+        std::string summary;
+    } cases[] = {
+        {{"0x09000001", "0x0100FFFF"},
+         1,
+         "1 written, 0 unchanged, 0 differ, 0 refused (shares bytes), 1 missing from the archive, "
+         "0 failed, 0 not reached of 2 files in "},
+        {{"0x0A000001"},
+         0,
+         "1 written, 0 unchanged, 0 differ, 0 refused (shares bytes), 0 missing from the archive, "
+         "0 failed, 0 not reached of 1 file in "},
+        {{"0x0100FFFF"},
+         1,
+         "0 written, 0 unchanged, 0 differ, 0 refused (shares bytes), 1 missing from the archive, "
+         "0 failed, 0 not reached of 1 file in "},
+    };
+    for (const auto& c : cases) {
+        const TempDir folder;
+        std::vector<std::string> arguments{"extract", "--to", folder.path().string(), "-a",
+                                           archive.path()};
+        arguments.insert(arguments.end(), c.ids.begin(), c.ids.end());
+        const ToolRun run = run_tool(arguments);
+        EXPECT_EQ(run.exit_status, c.status) << c.summary;
+        EXPECT_EQ(run.out, c.summary + folder.path().string() + "\n");
+    }
+}
+
+TEST(Extract, VerboseNamesEachFileWritten) {
+    const ToolArchive archive = sound_archive();
+    const TempDir folder;
+    write_file(folder.path() / relative_name(TEXT_ID), as_text(archive.content(TEXT_ID)));
+    const ToolRun run =
+        run_tool({"extract", "-v", "--to", folder.path().string(), "-a", archive.path()});
+    EXPECT_EQ(run.exit_status, 0);
+    std::string expected;
+    for (const std::uint32_t id : archive.ids()) {
+        if (id != TEXT_ID)
+            expected += "written " + (folder.path() / relative_name(id)).string() + "\n";
+    }
+    EXPECT_EQ(run.out, expected + summary({.written = 6, .unchanged = 1}, folder.path()));
+}
+
+TEST(Extract, QuietSaysNothingUnlessAFileWasNeitherWrittenNorUnchanged) {
+    const ToolArchive archive = sound_archive();
+    const TempDir folder;
+    const std::string to = folder.path().string();
+    const ToolRun written = run_tool({"extract", "-q", "--to", to, "-a", archive.path()});
+    EXPECT_EQ(written.exit_status, 0);
+    EXPECT_EQ(written.out, "");
+    const ToolRun unchanged = run_tool({"extract", "-q", "--to", to, "-a", archive.path()});
+    EXPECT_EQ(unchanged.exit_status, 0);
+    EXPECT_EQ(unchanged.out, "");
+
+    write_file(folder.path() / relative_name(TEXT_ID), "mine");
+    const ToolRun differs = run_tool({"extract", "-q", "--to", to, "-a", archive.path()});
+    EXPECT_EQ(differs.exit_status, 1);
+    EXPECT_EQ(differs.err, differs_line(folder.path(), TEXT_ID));
+    EXPECT_EQ(differs.out, summary({.unchanged = 6, .differs = 1}, folder.path()));
+}
+
+// An alias's name that is already its lower id's file, or a copy of its bytes, is unchanged;
+// other bytes there differ; an alias of a file that differs is not linked to it.
+TEST(Extract, AnExistingAliasIsComparedLikeAnyFile) {
+    const ToolArchive archive = sharing_archive();
+    const TempDir folder;
+    const std::string to = folder.path().string();
+    const fs::path alias = folder.path() / relative_name(ALIAS_ID);
+    const fs::path binary = folder.path() / relative_name(BINARY_ID);
+    const auto extract = [&](std::vector<std::string> more = {}) {
+        std::vector<std::string> arguments{"extract", "--to", to, "-a", archive.path()};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        const ToolRun run = run_tool(arguments);
+        EXPECT_EQ(run.exit_status, 1);  // the overlapping file is refused every time
+        return run;
+    };
+    const std::string refused_line =
+        first_line(extract().err) + "\n";  // the first run writes everything it can
+
+    EXPECT_EQ(extract().out, summary({.unchanged = 8, .refused = 1}, folder.path()));
+    EXPECT_TRUE(fs::equivalent(alias, binary));
+
+    fs::remove(alias);
+    fs::copy_file(binary, alias);
+    EXPECT_EQ(extract().out, summary({.unchanged = 8, .refused = 1}, folder.path()));
+    EXPECT_FALSE(fs::equivalent(alias, binary));
+
+    fs::remove(alias);
+    write_file(alias, "mine");
+    ToolRun run = extract();
+    EXPECT_EQ(run.out, summary({.unchanged = 7, .differs = 1, .refused = 1}, folder.path()));
+    EXPECT_EQ(run.err, differs_line(folder.path(), ALIAS_ID) + refused_line);
+
+    fs::remove(alias);
+    write_file(binary, "mine");
+    run = extract();
+    EXPECT_EQ(run.out,
+              summary({.unchanged = 6, .differs = 1, .refused = 1, .failed = 1}, folder.path()));
+    EXPECT_EQ(run.err, differs_line(folder.path(), BINARY_ID) +
+                           fmt::format("marrowvale: {}: 0x01000003: not linked to the file of "
+                                       "0x01000001, which differs from the archive\n",
+                                       alias.string()) +
+                           refused_line);
+    EXPECT_FALSE(fs::exists(alias));
+
+    run = extract({"--force"});
+    EXPECT_EQ(run.out, summary({.written = 8, .refused = 1}, folder.path()));
+    EXPECT_TRUE(fs::equivalent(alias, binary));
+    EXPECT_EQ(snapshot(alias).content, as_text(archive.content(BINARY_ID)));
+    // Forced again, the lower id's file is replaced and the alias linked to the new one, with
+    // no temporary name left over.
+    run = extract({"--force"});
+    EXPECT_EQ(run.out, summary({.written = 8, .refused = 1}, folder.path()));
+    EXPECT_TRUE(fs::equivalent(alias, binary));
+    EXPECT_EQ(files_under(folder.path()).size(), 8u);
+}
+
+// A file system that fills up stops the pass: the file it filled on fails, the files after it
+// are not reached, and what was written is whole. A small tmpfs, mounted in a namespace of our
+// own, is the full disk; where no such namespace can be made the case is skipped.
+TEST(Extract, AFullDiskCountsTheFilesNotReached) {
+    namespace child = marrowvale_harness::testing;
+    const std::vector<std::string> environment{"PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
+    if (child::run_child("/usr/bin/unshare", {"-rm", "true"}, environment).exit_status != 0) {
+        GTEST_SKIP() << "no mount namespace";
+    }
+    const ToolArchive archive = sound_archive();
+    const TempDir folder;
+    const fs::path full = folder.path() / "full";
+    const fs::path copy = folder.path() / "copy";
+    fs::create_directories(full);
+    fs::create_directories(copy);
+    // Two pages: the first file (3,000 bytes) and the second fit, the third does not.
+    const std::string script =
+        "mount -t tmpfs -o size=8k tmpfs \"$1\" || exit 125; to=$1 copy=$2; shift 2; "
+        "\"$@\"; status=$?; cp -R \"$to/.\" \"$copy\"; exit $status";
+    const auto run = child::run_child(
+        "/usr/bin/unshare",
+        {"-rm", "/bin/sh", "-c", script, "sh", full.string(), copy.string(), MARROWVALE_TOOL_PATH,
+         "extract", "--to", full.string(), "-a", archive.path()},
+        environment);
+    if (run.exit_status == 125) GTEST_SKIP() << "no tmpfs in the namespace: " << run.err;
+
+    EXPECT_EQ(run.exit_status, 1);
+    const std::map<std::string, std::string> written = files_under(copy);
+    EXPECT_EQ(written, expected_files(archive, {BINARY_ID, COMPRESSED_ID}));
+    EXPECT_EQ(run.err, "marrowvale: " + (full / relative_name(SHORT_STREAM_ID)).string() +
+                           ": No space left on device\n");
+    EXPECT_EQ(run.out, summary({.written = 2, .failed = 1, .not_reached = 4}, full));
 }
 
 }  // namespace

@@ -34,7 +34,10 @@ TEST(Terminal, ExtractErasesProgressBeforeItsErrorsAndSummary) {
     ASSERT_EQ(screen.size(), 2u) << run.out;
     EXPECT_TRUE(screen[0].starts_with("marrowvale: " + archive.path() +
                                       ": the block chain of file 0x02000001 "));
-    EXPECT_EQ(screen[1], "9 written, 0 kept, 1 failed of 10 files in " + folder.path().string());
+    EXPECT_EQ(screen[1],
+              "9 written, 0 unchanged, 0 differ, 0 refused (shares bytes), 0 missing from the "
+              "archive, 1 failed, 0 not reached of 10 files in " +
+                  folder.path().string());
 }
 
 TEST(Terminal, OtherCommandsShowNoProgress) {
