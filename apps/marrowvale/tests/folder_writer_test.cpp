@@ -1,6 +1,6 @@
 // Writing whole files into a folder, with unnamed and with named temporary files: a new file, a
-// file that exists (kept, or replaced when asked), and a write that fails halfway; never a
-// temporary or part-written file left behind.
+// file that exists (kept, or replaced when asked), a modification time given, links, and a write
+// that fails halfway; never a temporary or part-written file left behind.
 
 #include <file_writer.hpp>
 
@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -64,6 +65,37 @@ TEST_P(FolderWriterTest, KeepsAnExistingFileUnlessReplacing) {
               WriteOutcome::Written);
     EXPECT_EQ(files_in(folder_.path()),
               (std::map<std::string, std::string>{{"01000001.bin", "theirs"}}));
+}
+
+// The time is set before the file has its name, on both kinds of temporary file, and the last
+// second an unsigned 32-bit count reaches (2106) is kept whole.
+TEST_P(FolderWriterTest, GivesTheModificationTimeAsked) {
+    for (const std::time_t modified :
+         {std::time_t{0}, std::time_t{1600000000}, std::time_t{0xFFFFFFFF}}) {
+        const std::string name = std::to_string(modified) + ".bin";
+        ASSERT_EQ(writer(false).write(name, bytes_of("timed"), modified).outcome,
+                  WriteOutcome::Written);
+        struct stat metadata {};
+        ASSERT_EQ(::stat(folder_.file(name).c_str(), &metadata), 0);
+        EXPECT_EQ(metadata.st_mtim.tv_sec, modified);
+        EXPECT_EQ(metadata.st_mtim.tv_nsec, 0);
+    }
+}
+
+// Replacing a name that is already a link to the same file does nothing, and must leave no
+// temporary name behind either.
+TEST_P(FolderWriterTest, ReplacingALinkWithItselfLeavesNothingBehind) {
+    ASSERT_EQ(writer(false).write("01000001.bin", bytes_of("linked")).outcome,
+              WriteOutcome::Written);
+    EXPECT_EQ(writer(false).link(fd_, "01000001.bin", "01000003.bin").outcome,
+              WriteOutcome::Written);
+    EXPECT_EQ(writer(false).link(fd_, "01000001.bin", "01000003.bin").outcome, WriteOutcome::Kept);
+    EXPECT_EQ(writer(true).link(fd_, "01000001.bin", "01000003.bin").outcome,
+              WriteOutcome::Written);
+    EXPECT_EQ(files_in(folder_.path()),
+              (std::map<std::string, std::string>{{"01000001.bin", "linked"},
+                                                  {"01000003.bin", "linked"}}));
+    EXPECT_TRUE(fs::equivalent(folder_.file("01000001.bin"), folder_.file("01000003.bin")));
 }
 
 // The file size limit cuts the write short after 100 bytes; the signal it raises is ignored.
