@@ -264,10 +264,21 @@ private:
             fail({id, path_of(id), system_message(result.error), std::nullopt});
             return;
         }
-        // Kept: a file of that name came into being since it was looked for.
-        if (result.outcome == WriteOutcome::Written || !settle(id, compare())) {
+        if (result.outcome == WriteOutcome::Written) {
             set(id, Result::Written);
+        } else {
+            settle_kept(id, compare());
         }
+    }
+
+    // Kept: a file of that name came into being since it was looked for, written by another
+    // program; it is counted by what it holds.
+    void settle_kept(std::uint32_t id, const CompareResult& comparison) {
+        if (settle(id, comparison)) return;
+        fail({id, path_of(id),
+              fmt::format("{}: another program made and removed the file while it was written",
+                          format_id(id)),
+              std::nullopt});
     }
 
     // Counts the file at `id`'s name by how it compares with what it should hold; false when
@@ -339,8 +350,10 @@ private:
             fail({alias, path_of(alias), system_message(result.error), std::nullopt});
             return;
         }
-        if (result.outcome == WriteOutcome::Written || !settle(alias, compare())) {
+        if (result.outcome == WriteOutcome::Written) {
             set(alias, Result::Written);
+        } else {
+            settle_kept(alias, compare());
         }
     }
 

@@ -281,7 +281,8 @@ struct Snapshot {
 };
 
 Snapshot snapshot(const fs::path& path) {
-    Snapshot taken{fs::symlink_status(path).type()};
+    Snapshot taken;
+    taken.type = fs::symlink_status(path).type();
     if (taken.type == fs::file_type::symlink) {
         taken.content = fs::read_symlink(path).string();
     } else if (taken.type == fs::file_type::regular) {
