@@ -2,8 +2,6 @@
 
 #include <marrowvale_common/quote.hpp>
 
-#include <fmt/format.h>
-
 #include <cstring>
 
 namespace marrowvale_tool {

@@ -12,9 +12,8 @@ namespace marrowvale_tool_test {
 namespace {
 
 const std::string SUBCOMMANDS = "info, ls, cat, extract, verify or motion-table";
-const std::string NOT_AN_ID =
-    "is not a file id: give it in hexadecimal as 0x09000001 or in "
-    "decimal as 150994945";
+const std::string NOT_AN_ID = "is not a file id: give it in hexadecimal as 0x09000001 or in "
+                              "decimal as 150994945";
 
 const std::string RUN_PROGRAM_HELP = "Run 'marrowvale --help' for usage.";
 
