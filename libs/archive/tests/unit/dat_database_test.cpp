@@ -195,7 +195,9 @@ TEST(DatDatabaseReadHeader, AgreesWithOpenOnTheHeader) {
         if (c.header) {
             ASSERT_TRUE(header.has_value()) << failure_of(header);
             EXPECT_EQ(*header, *c.header);
-            if (opened) EXPECT_EQ(opened->header(), *header);
+            if (opened) {
+                EXPECT_EQ(opened->header(), *header);
+            }
         } else {
             ASSERT_FALSE(header.has_value());
             ASSERT_FALSE(opened.has_value());
