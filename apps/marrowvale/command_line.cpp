@@ -1,5 +1,7 @@
 #include <command_line.hpp>
 
+#include <did_you_mean.hpp>
+#include <display.hpp>
 #include <file_id.hpp>
 #include <subcommand.hpp>
 
@@ -90,19 +92,24 @@ public:
         } catch (const CLI::CallForVersion& version) {
             return PrintAndStop{std::string(version.what()) + "\n"};
         } catch (const CLI::ParseError& error) {
-            return UsageError{usage_message(error), help_of(deepest_parsed())};
+            return UsageError{display_text(usage_message(error)), help_line(deepest_parsed())};
         }
         return invocation();
     }
 
 private:
-    // CLI11's message, but for a subcommand missing or misspelt, which it reports alike.
+    // CLI11's message, but for a subcommand missing or misspelt, which it reports alike; a
+    // mistyped subcommand or option comes with what it may have meant.
     std::string usage_message(const CLI::ParseError& error) const {
         if (app_.get_subcommands().empty() && dynamic_cast<const CLI::RequiredError*>(&error)) {
             const std::vector<std::string> left = app_.remaining();
             if (left.empty())
                 return fmt::format("a subcommand is required: {}", subcommand_names());
-            return fmt::format("'{}' is not a subcommand: {}", left.front(), subcommand_names());
+            if (left.front().starts_with('-')) return unexpected_option(left.front());
+            std::vector<std::string> names;
+            for (const Subcommand& row : subcommands()) names.emplace_back(row.name);
+            return fmt::format("'{}' is not a subcommand: {}{}", left.front(), subcommand_names(),
+                               did_you_mean(left.front(), names));
         }
         // "The following argument ..." reads on after "marrowvale: " in lower case; "ID is
         // required" keeps its name.
@@ -111,12 +118,44 @@ private:
             message.front() =
                 static_cast<char>(std::tolower(static_cast<unsigned char>(message.front())));
         }
+        // Of the arguments left over, an option's value is no option: a single option among them
+        // is what was mistyped.
+        if (dynamic_cast<const CLI::ExtrasError*>(&error)) {
+            std::vector<std::string> options = app_.remaining(true);
+            std::erase_if(options,
+                          [](const std::string& extra) { return !extra.starts_with('-'); });
+            if (options.size() == 1) message += option_suggestion(options.front());
+        }
         return message;
+    }
+
+    std::string unexpected_option(const std::string& given) const {
+        return "the following argument was not expected: " + given + option_suggestion(given);
+    }
+
+    // The options of the command the error concerns and of those it lies in, which it takes too.
+    std::string option_suggestion(std::string_view given) const {
+        std::vector<std::string> names;
+        for (const CLI::App* command = deepest_parsed(); command != nullptr;
+             command = command->get_parent()) {
+            for (const CLI::Option* option : command->get_options()) {
+                for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+                for (const std::string& name : option->get_snames()) names.push_back("-" + name);
+            }
+        }
+        return did_you_mean(given.substr(0, given.find('=')), names);
     }
 
     const CLI::App* deepest_parsed() const {
         const auto parsed = app_.get_subcommands();
         return parsed.empty() ? &app_ : parsed.back();
+    }
+
+    // Where the usage of the command an error concerns is to be had.
+    std::string help_line(const CLI::App* command) const {
+        return command == &app_
+                   ? "Run 'marrowvale --help' for usage."
+                   : fmt::format("Run 'marrowvale {} --help' for usage.", command->get_name());
     }
 
     std::string help_of(const CLI::App* command) const {

@@ -64,13 +64,14 @@ struct Invocation {
 };
 
 // What the command line asks for: a command to run, a text to print on standard output (help,
-// version) and stop, or a usage error: its message and the usage of the command it concerns.
+// version) and stop, or a usage error: its message, with whatever it echoes escaped, and the line
+// that says where the usage of the command it concerns is to be had.
 struct PrintAndStop {
     std::string text;
 };
 struct UsageError {
     std::string message;
-    std::string usage;
+    std::string help_line;
 };
 using ParsedCommandLine = std::variant<Invocation, PrintAndStop, UsageError>;
 

@@ -1,6 +1,7 @@
 #include <context.hpp>
 
 #include <display.hpp>
+#include <open_failure.hpp>
 
 #include <fmt/format.h>
 
@@ -20,7 +21,7 @@ void Context::report(const std::filesystem::path& path, std::string_view message
     console.error_line(line);
 }
 
-std::optional<OpenArchive> open_archive(const Context& context) {
+std::optional<OpenArchive> open_archive(const Context& context, const HeaderOnly& header_only) {
     // The length is only for messages; when it cannot be had, the open below says why.
     struct stat metadata {};
     const std::uint64_t length = ::stat(context.archive_path.c_str(), &metadata) == 0
@@ -31,7 +32,12 @@ std::optional<OpenArchive> open_archive(const Context& context) {
     auto database = marrowvale_dat::DatDatabase::open(
         context.archive_path, {.read_path = marrowvale_dat::ReadPath::Positional});
     if (!database) {
-        context.report_archive(marrowvale_dat::error::message(database.error()), &database.error());
+        // Read again for the words: only a failed open pays for it.
+        const auto header = marrowvale_dat::DatDatabase::read_header(context.archive_path);
+        if (header && header_only) header_only(*header, length);
+        context.report_archive(
+            open_failure_message(database.error(), header ? &*header : nullptr, length),
+            &database.error());
         return std::nullopt;
     }
     return OpenArchive{std::move(*database), length};

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -35,10 +36,14 @@ struct Context {
 };
 
 // The archive opened, with its length when it was opened; reported as an error when it cannot be.
+// When only its header can be read (its directory cannot be walked), `header_only` is given the
+// header and the length before the error is reported.
 struct OpenArchive {
     marrowvale_dat::DatDatabase database;
     std::uint64_t length = 0;
 };
-std::optional<OpenArchive> open_archive(const Context& context);
+using HeaderOnly =
+    std::function<void(const marrowvale_dat::DatHeader& header, std::uint64_t length)>;
+std::optional<OpenArchive> open_archive(const Context& context, const HeaderOnly& header_only = {});
 
 }  // namespace marrowvale_tool

@@ -1,21 +1,16 @@
 #include <display.hpp>
 
-#include <fmt/format.h>
+#include <marrowvale_common/quote.hpp>
 
 #include <cstring>
 
 namespace marrowvale_tool {
 
-std::string display_path(const std::filesystem::path& path) {
+std::string display_text(std::string_view text) {
     std::string out;
-    for (const char c : path.native()) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            out += fmt::format("\\x{:02X}", byte);
-        } else {
-            out.push_back(c);
-        }
-    }
+    out.reserve(text.size());
+    // '\\' is escaped whatever the delimiter: naming it adds no other escape.
+    marrowvale_common::append_escaped(out, text, '\\');
     return out;
 }
 

@@ -8,12 +8,17 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace marrowvale_tool {
 
-// A path as one line shows it: control characters escaped as \xNN, so that no path can break
-// the line or drive the terminal.
-std::string display_path(const std::filesystem::path& path);
+// Outside text (a path, an argument) as one line shows it, bare: control characters, C1 ones
+// too, and bytes that are not UTF-8 escaped as the common quoting escapes them (\n, \u{1b},
+// \xff), and so '\' as \\, so that no text can break the line or drive the terminal.
+std::string display_text(std::string_view text);
+inline std::string display_path(const std::filesystem::path& path) {
+    return display_text(path.native());
+}
 
 // The operating system's message for `code`.
 std::string system_message(int code);

@@ -66,10 +66,24 @@ void header_fields(std::string& out, const DatHeader& header) {
     header_field(out, "version_minor", header.version_minor);
 }
 
+// What the archive is before its directory is walked.
+std::string archive_and_header(const Context& context, const DatHeader& header,
+                               std::uint64_t length) {
+    std::string out;
+    field(out, "archive", display_path(context.archive_path));
+    field(out, "size", fmt::format("{} bytes", length));
+    header_fields(out, header);
+    return out;
+}
+
 }  // namespace
 
 int run_info(const Context& context, const InfoArguments&) {
-    auto archive = open_archive(context);
+    // An archive whose directory cannot be walked still shows its header, then the error.
+    auto archive = open_archive(context, [&](const DatHeader& header, std::uint64_t length) {
+        context.out.write(archive_and_header(context, header, length));
+        context.out.flush();
+    });
     if (!archive) return EXIT_FAILED;
     const marrowvale_dat::DatDatabase& database = archive->database;
 
@@ -82,10 +96,7 @@ int run_info(const Context& context, const InfoArguments&) {
         if (entry.is_compressed()) ++compressed;
     }
 
-    std::string out;
-    field(out, "archive", display_path(context.archive_path));
-    field(out, "size", fmt::format("{} bytes", archive->length));
-    header_fields(out, database.header());
+    std::string out = archive_and_header(context, database.header(), archive->length);
     field(out, "files", fmt::format("{} (distinct ids)", database.files().size()));
     // Entries that a later entry with the same id replaced: listed, but never fetched.
     field(out, "shadowed entries", fmt::format("{}", database.shadowed().size()));

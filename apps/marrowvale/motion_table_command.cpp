@@ -12,6 +12,7 @@
 
 #include <marrowvale_dat/file_type/motion_table.hpp>
 
+#include <fmt/format.h>
 #include <CLI/CLI.hpp>
 
 #include <memory>
@@ -22,6 +23,14 @@ namespace {
 
 // The inspection report names the human character, whose table this is.
 constexpr std::uint32_t HUMAN_MOTION_TABLE_ID = 0x09000001;
+constexpr std::uint8_t MOTION_TABLE_TYPE = 0x09;
+
+// A failure on a file of another type most likely comes from a mistyped id: the message says so.
+std::string with_type_note(std::string message, std::uint32_t id) {
+    if (type_of(id) == MOTION_TABLE_TYPE) return message;
+    return fmt::format("{} (file {} has type 0x{:02X}, not 0x{:02X})", message, format_id(id),
+                       type_of(id), MOTION_TABLE_TYPE);
+}
 
 }  // namespace
 
@@ -33,7 +42,9 @@ int run_motion_table(const Context& context, const MotionTableArguments& argumen
 
     auto bytes = database.get_file(arguments.id);
     if (!bytes) {
-        context.report_archive(fetch_message(arguments.id, bytes.error()), &bytes.error());
+        context.report_archive(
+            with_type_note(fetch_message(arguments.id, bytes.error()), arguments.id),
+            &bytes.error());
         return EXIT_FAILED;
     }
     marrowvale_dat::ByteCursor cursor(std::move(*bytes));
@@ -41,8 +52,10 @@ int run_motion_table(const Context& context, const MotionTableArguments& argumen
     if (!table) {
         const marrowvale_dat::DatError error(table.error());
         context.report_archive(
-            marrowvale_dat::file_type::motion_table::failure_message(
-                arguments.id, table.error(), cursor.bytes().size(), cursor.position()),
+            with_type_note(
+                marrowvale_dat::file_type::motion_table::failure_message(
+                    arguments.id, table.error(), cursor.bytes().size(), cursor.position()),
+                arguments.id),
             &error);
         return EXIT_FAILED;
     }

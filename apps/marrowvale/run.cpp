@@ -56,9 +56,7 @@ int run(std::span<const char* const> arguments) {
     }
     if (const auto* usage = std::get_if<UsageError>(&parsed)) {
         console.error_line(fmt::format("marrowvale: {}", usage->message));
-        std::string text = usage->usage;
-        if (text.ends_with('\n')) text.pop_back();
-        console.error_line(text);
+        console.error_line(usage->help_line);
         return EXIT_USAGE;
     }
     const Invocation& invocation = std::get<Invocation>(parsed);

@@ -145,11 +145,15 @@ TEST_P(OpenFailure, IsOneLineInWordsAndTheDebugFormWithDebug) {
     if (message.empty()) {
         message = "damaged directory: the block chain of the directory node at 0x7FFFF000 runs "
                   "past the end of the archive at 0x7FFFF000 (" +
+                  std::to_string(archive.length()) +
+                  " bytes); not an archive of this kind, or its header is damaged (root_offset "
+                  "0x7FFFF000 beyond the file's " +
                   std::to_string(archive.length()) + " bytes)";
     }
     const ToolRun run = run_tool({"info", "-a", archive.path()});
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.out, "");
+    // info shows the header whenever it can be read.
+    EXPECT_EQ(run.out.empty(), archive.length() < 400) << run.out;
     EXPECT_EQ(run.err, "marrowvale: " + archive.path() + ": " + message + "\n");
 
     const ToolRun debug = run_tool({"info", "-a", archive.path(), "--debug"});
@@ -177,7 +181,7 @@ TEST(OpenFailure, AControlCharacterInThePathCannotBreakTheLine) {
     const ToolRun run = run_tool({"info", "-a", path});
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.err, "marrowvale: " + folder.path().string() +
-                           "/two\\x0Alines.dat: No such file or directory (named by --archive)\n");
+                           "/two\\nlines.dat: No such file or directory (named by --archive)\n");
 }
 
 // Every subcommand opens the archive, and fails alike when it cannot.

@@ -1,5 +1,6 @@
-// The command line: usage errors (exit 2, the message and the usage on standard error), help and
-// version on standard output, and the program's options before or after the subcommand.
+// The command line: usage errors (exit 2, the message and where the usage is to be had, on
+// standard error), help and version on standard output, and the program's options before or
+// after the subcommand.
 
 #include "test_text.hpp"
 #include "tool_archives.hpp"
@@ -14,70 +15,162 @@ const std::string SUBCOMMANDS = "info, ls, cat, extract, verify or motion-table"
 const std::string NOT_AN_ID = "is not a file id: give it in hexadecimal as 0x09000001 or in "
                               "decimal as 150994945";
 
+const std::string RUN_PROGRAM_HELP = "Run 'marrowvale --help' for usage.";
+
+std::string run_help_of(const std::string& subcommand) {
+    return "Run 'marrowvale " + subcommand + " --help' for usage.";
+}
+
 struct UsageCase {
     std::string name;
     std::vector<std::string> arguments;
-    std::string message;     // the first line of standard error
-    std::string usage_line;  // the usage of the command the error concerns
+    std::string message;    // the first line of standard error
+    std::string help_line;  // the second and last: where the usage is to be had
 };
 
 const UsageCase USAGE_CASES[] = {
-    {"no_subcommand", {}, "marrowvale: a subcommand is required: " + SUBCOMMANDS,
-     "Usage: marrowvale [OPTIONS] SUBCOMMAND"},
-    {"only_options", {"--debug", "--jobs", "2"},
+    {"no_subcommand", {}, "marrowvale: a subcommand is required: " + SUBCOMMANDS, RUN_PROGRAM_HELP},
+    {"only_options",
+     {"--debug", "--jobs", "2"},
      "marrowvale: a subcommand is required: " + SUBCOMMANDS,
-     "Usage: marrowvale [OPTIONS] SUBCOMMAND"},
-    {"unknown_subcommand", {"list"}, "marrowvale: 'list' is not a subcommand: " + SUBCOMMANDS,
-     "Usage: marrowvale [OPTIONS] SUBCOMMAND"},
-    {"unknown_option", {"--verbose", "ls"},
+     RUN_PROGRAM_HELP},
+    {"unknown_subcommand",
+     {"frobnicate"},
+     "marrowvale: 'frobnicate' is not a subcommand: " + SUBCOMMANDS,
+     RUN_PROGRAM_HELP},
+    {"unknown_option",
+     {"--verbose", "ls"},
      "marrowvale: the following argument was not expected: --verbose",
-     "Usage: marrowvale ls [OPTIONS]"},
-    {"unknown_option_of_a_subcommand", {"ls", "--raw"},
+     run_help_of("ls")},
+    {"unknown_option_of_a_subcommand",
+     {"ls", "--raw"},
      "marrowvale: the following argument was not expected: --raw",
-     "Usage: marrowvale ls [OPTIONS]"},
-    {"cat_without_id", {"cat"}, "marrowvale: ID is required", "Usage: marrowvale cat [OPTIONS] ID"},
-    {"cat_with_two_ids", {"cat", "1", "2"},
+     run_help_of("ls")},
+    {"cat_without_id", {"cat"}, "marrowvale: ID is required", run_help_of("cat")},
+    {"cat_with_two_ids",
+     {"cat", "1", "2"},
      "marrowvale: the following argument was not expected: 2",
-     "Usage: marrowvale cat [OPTIONS] ID"},
-    {"malformed_hex_id", {"cat", "0x0900000G"}, "marrowvale: ID: '0x0900000G' " + NOT_AN_ID,
-     "Usage: marrowvale cat [OPTIONS] ID"},
-    {"id_past_32_bits", {"cat", "4294967296"}, "marrowvale: ID: '4294967296' " + NOT_AN_ID,
-     "Usage: marrowvale cat [OPTIONS] ID"},
-    {"negative_id", {"motion-table", "-1"}, "marrowvale: ID: '-1' " + NOT_AN_ID,
-     "Usage: marrowvale motion-table [OPTIONS] ID"},
-    {"motion_table_without_id", {"motion-table"}, "marrowvale: ID is required",
-     "Usage: marrowvale motion-table [OPTIONS] ID"},
-    {"unknown_format", {"motion-table", "0x09000001", "--format", "yaml"},
+     run_help_of("cat")},
+    {"malformed_hex_id",
+     {"cat", "0x0900000G"},
+     "marrowvale: ID: '0x0900000G' " + NOT_AN_ID,
+     run_help_of("cat")},
+    {"id_past_32_bits",
+     {"cat", "4294967296"},
+     "marrowvale: ID: '4294967296' " + NOT_AN_ID,
+     run_help_of("cat")},
+    {"negative_id",
+     {"motion-table", "-1"},
+     "marrowvale: ID: '-1' " + NOT_AN_ID,
+     run_help_of("motion-table")},
+    {"motion_table_without_id",
+     {"motion-table"},
+     "marrowvale: ID is required",
+     run_help_of("motion-table")},
+    {"unknown_format",
+     {"motion-table", "0x09000001", "--format", "yaml"},
      "marrowvale: --format: yaml not in {report,json,dot}",
-     "Usage: marrowvale motion-table [OPTIONS] ID"},
-    {"type_past_a_byte", {"ls", "--type", "0x100"},
+     run_help_of("motion-table")},
+    {"type_past_a_byte",
+     {"ls", "--type", "0x100"},
      "marrowvale: --type: '0x100' is not a file type: give the id's high byte, 0x00 to 0xFF",
-     "Usage: marrowvale ls [OPTIONS]"},
-    {"extract_without_folder", {"extract", "0x01000001"}, "marrowvale: --to is required",
-     "Usage: marrowvale extract [OPTIONS] [ID...]"},
-    {"extract_with_a_malformed_id", {"extract", "--to", "out", "0x01000001", "one"},
-     "marrowvale: ID: 'one' " + NOT_AN_ID, "Usage: marrowvale extract [OPTIONS] [ID...]"},
-    {"no_jobs", {"verify", "--jobs", "0"},
+     run_help_of("ls")},
+    {"extract_without_folder",
+     {"extract", "0x01000001"},
+     "marrowvale: --to is required",
+     run_help_of("extract")},
+    {"extract_with_a_malformed_id",
+     {"extract", "--to", "out", "0x01000001", "one"},
+     "marrowvale: ID: 'one' " + NOT_AN_ID,
+     run_help_of("extract")},
+    {"no_jobs",
+     {"verify", "--jobs", "0"},
      "marrowvale: --jobs: '0' is not a number of jobs: give 1 to 256",
-     "Usage: marrowvale verify [OPTIONS]"},
-    {"archive_without_path", {"ls", "-a"}, "marrowvale: --archive: 1 required TEXT missing",
-     "Usage: marrowvale ls [OPTIONS]"},
+     run_help_of("verify")},
+    {"archive_without_path",
+     {"ls", "-a"},
+     "marrowvale: --archive: 1 required TEXT missing",
+     run_help_of("ls")},
+
+    // A name a slip of the fingers away from one that exists is suggested; a far one is not.
+    {"mistyped_subcommand",
+     {"lst"},
+     "marrowvale: 'lst' is not a subcommand: " + SUBCOMMANDS + "; did you mean 'ls'?",
+     RUN_PROGRAM_HELP},
+    {"spelt_out_subcommand",
+     {"list"},
+     "marrowvale: 'list' is not a subcommand: " + SUBCOMMANDS + "; did you mean 'ls'?",
+     RUN_PROGRAM_HELP},
+    {"subcommand_with_swapped_letters",
+     {"verfiy", "-a", "x.dat"},
+     "marrowvale: 'verfiy' is not a subcommand: " + SUBCOMMANDS + "; did you mean 'verify'?",
+     RUN_PROGRAM_HELP},
+    {"mistyped_option",
+     {"ls", "--lnog"},
+     "marrowvale: the following argument was not expected: --lnog; did you mean '--long'?",
+     run_help_of("ls")},
+    {"mistyped_option_with_its_value",
+     {"ls", "--tpye=0x01"},
+     "marrowvale: the following argument was not expected: --tpye=0x01; did you mean "
+     "'--type'?",
+     run_help_of("ls")},
+    {"mistyped_program_option",
+     {"--debgu", "cat", "1"},
+     "marrowvale: the following argument was not expected: --debgu; did you mean '--debug'?",
+     run_help_of("cat")},
+    {"mistyped_option_without_a_subcommand",
+     {"--jbos"},
+     "marrowvale: the following argument was not expected: --jbos; did you mean '--jobs'?",
+     RUN_PROGRAM_HELP},
+    {"mistyped_option_and_its_value",
+     {"--jbos", "3", "ls"},
+     "marrowvale: the following arguments were not expected: 3 --jbos; did you mean '--jobs'?",
+     run_help_of("ls")},
+    {"option_of_another_subcommand",
+     {"ls", "--force"},
+     "marrowvale: the following argument was not expected: --force",
+     run_help_of("ls")},
+
+    // What the program echoes of its arguments reaches the terminal escaped: C0 and C1 controls
+    // (ESC; CSI as the bytes C2 9B) and bytes that are not UTF-8.
+    {"escape_in_an_id",
+     {"cat", "\x1b[2J"},
+     "marrowvale: ID: '\\u{1b}[2J' " + NOT_AN_ID,
+     run_help_of("cat")},
+    {"csi_in_an_id",
+     {"motion-table",
+      "\xc2\x9b"
+      "31m"},
+     "marrowvale: ID: '\\u{9b}31m' " + NOT_AN_ID,
+     run_help_of("motion-table")},
+    {"invalid_utf8_in_a_type",
+     {"ls", "--type", "0x\xff"},
+     "marrowvale: --type: '0x\\xff' is not a file type: give the id's high byte, 0x00 to 0xFF",
+     run_help_of("ls")},
+    {"newline_in_a_subcommand",
+     {"in\nfo"},
+     "marrowvale: 'in\\nfo' is not a subcommand: " + SUBCOMMANDS + "; did you mean 'info'?",
+     RUN_PROGRAM_HELP},
+    {"controls_in_an_option",
+     {"ls", "--\x1b]0;x\x07"},
+     "marrowvale: the following argument was not expected: --\\u{1b}]0;x\\u{7}",
+     run_help_of("ls")},
+    {"valid_utf8_kept",
+     {"cat", "0x09\xc3\xa9"},
+     "marrowvale: ID: '0x09\xc3\xa9' " + NOT_AN_ID,
+     run_help_of("cat")},
 };
 
 class UsageError : public ::testing::TestWithParam<UsageCase> {};
 
-TEST_P(UsageError, ExitsTwoWithTheMessageAndTheUsageOnStandardError) {
+TEST_P(UsageError, ExitsTwoWithTheMessageAndWhereTheUsageIs) {
     const ToolRun run = run_tool(GetParam().arguments);
     EXPECT_EQ(run.exit_status, 2);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(first_line(run.err), GetParam().message);
-    const std::vector<std::string> lines = lines_of(run.err);
-    EXPECT_NE(std::ranges::find(lines, GetParam().usage_line), lines.end()) << run.err;
-    EXPECT_TRUE(run.err.ends_with("-a/--archive PATH, --debug, --jobs N.\n")) << run.err;
+    EXPECT_EQ(run.err, GetParam().message + "\n" + GetParam().help_line + "\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, UsageError, ::testing::ValuesIn(USAGE_CASES),
-                         case_name<UsageCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, UsageError, ::testing::ValuesIn(USAGE_CASES), case_name<UsageCase>);
 
 struct HelpCase {
     std::string name;
@@ -96,7 +189,8 @@ const HelpCase HELP_CASES[] = {
     {"motion_table", {"motion-table", "--help"}, "Usage: marrowvale motion-table [OPTIONS] ID"},
     // Help wins over what is missing or wrong around it.
     {"despite_a_missing_id", {"cat", "--help"}, "Usage: marrowvale cat [OPTIONS] ID"},
-    {"after_program_options", {"-a", "/nothing/here.dat", "ls", "--help"},
+    {"after_program_options",
+     {"-a", "/nothing/here.dat", "ls", "--help"},
      "Usage: marrowvale ls [OPTIONS]"},
 };
 

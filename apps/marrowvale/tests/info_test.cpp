@@ -106,5 +106,80 @@ TEST(Info, CountsTheEntriesALaterEntryShadowed) {
         << run.out;
 }
 
+// The lines before the first that comes from the walk: the archive, its size and its header.
+std::string before_the_walk(const std::string& out) {
+    const std::size_t files = out.find("\nfiles:");
+    return files == std::string::npos ? out : out.substr(0, files + 1);
+}
+
+// An archive whose directory cannot be walked still shows its header, byte for byte as info shows
+// it of the sound archive, and then fails with the error.
+TEST(Info, ShowsTheHeaderWhenTheWalkFails) {
+    ToolArchive archive = sound_archive();
+    const ToolRun sound = run_tool({"info", "-a", archive.path()});
+    ASSERT_EQ(sound.exit_status, 0);
+    archive.written.set_node_count(archive.written.root, 62);
+    archive.written.write_to(archive.file->path());
+
+    const ToolRun run = run_tool({"info", "-a", archive.path()});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.out, before_the_walk(sound.out));
+    EXPECT_TRUE(run.out.ends_with(field("  version_minor", number(0xCC)))) << run.out;
+    EXPECT_EQ(run.err, "marrowvale: " + archive.path() +
+                           ": damaged directory: the directory node at 0x00006800 lists more "
+                           "entries than the 61 a node holds\n");
+
+    // Other subcommands show nothing of the header.
+    const ToolRun ls = run_tool({"ls", "-a", archive.path()});
+    EXPECT_EQ(ls.exit_status, 1);
+    EXPECT_EQ(ls.out, "");
+    EXPECT_EQ(ls.err, run.err);
+}
+
+std::uint32_t word_at(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+           static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+}
+
+// A file that is no archive of this kind fails to open, and says it likely is none: text reads as
+// a header whose root_offset lies far past the end of the file.
+TEST(Info, ATextFileIsLikelyNoArchive) {
+    std::vector<std::uint8_t> text;
+    const std::string line = "Nothing here is an archive; it is only words, line after line.\n";
+    while (text.size() < 1221) text.insert(text.end(), line.begin(), line.end());
+    text.resize(1221);
+    const std::uint32_t root_offset = word_at(text, 320 + 32);
+    ASSERT_GE(root_offset, text.size());
+    const ToolArchive archive = archive_of_bytes(text);
+
+    const ToolRun run = run_tool({"info", "-a", archive.path()});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_TRUE(run.out.starts_with(field("archive", archive.path()) + field("size", "1221 bytes")))
+        << run.out;
+    EXPECT_TRUE(run.err.starts_with("marrowvale: " + archive.path() + ": ")) << run.err;
+    EXPECT_TRUE(run.err.ends_with(
+        fmt::format("; not an archive of this kind, or its header is damaged (root_offset "
+                    "0x{:08X} beyond the file's 1221 bytes)\n",
+                    root_offset)))
+        << run.err;
+    EXPECT_EQ(lines_of(run.err).size(), 1u);
+}
+
+TEST(Info, ABlockSizeLargerThanTheFileIsNotedAsWell) {
+    ToolArchive archive = sound_archive();
+    // The root node's first block is read alike with either block size: its count fails it.
+    archive.written.set_node_count(archive.written.root, 62);
+    const auto block_size = static_cast<std::uint32_t>(archive.length() + 1);
+    archive.written.patch_u32(marrowvale_test_support::HEADER_BLOCK_SIZE_POSITION, block_size);
+    archive.written.write_to(archive.file->path());
+    const ToolRun run = run_tool({"info", "-a", archive.path()});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_TRUE(run.err.ends_with(
+        fmt::format("; not an archive of this kind, or its header is damaged (block_size "
+                    "0x{:08X} larger than the file's {} bytes)\n",
+                    block_size, archive.length())))
+        << run.err;
+}
+
 }  // namespace
 }  // namespace marrowvale_tool_test

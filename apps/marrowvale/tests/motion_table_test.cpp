@@ -89,12 +89,18 @@ struct FailureCase {
 
 const FailureCase FAILURE_CASES[] = {
     {"missing_id", false, "0x09000099", "file 0x09000099 is not in the archive"},
+    // A file of another type says so: the id is most likely mistyped.
     {"not_a_table", false, "0x0A000001",
      "motion table 0x0A000001 is cut short: a value at offset 0xC runs past the end of its 15 "
-     "bytes"},
+     "bytes (file 0x0A000001 has type 0x0A, not 0x09)"},
     {"empty_file", false, "0x0D000003",
      "motion table 0x0D000003 is cut short: a value at offset 0x0 runs past the end of its 0 "
-     "bytes"},
+     "bytes (file 0x0D000003 has type 0x0D, not 0x09)"},
+    {"missing_id_of_another_type", false, "0x01000009",
+     "file 0x01000009 is not in the archive (file 0x01000009 has type 0x01, not 0x09)"},
+    {"damaged_file_of_another_type", true, "0x02000001",
+     "the block chain of file 0x02000001 runs past the end of the archive at 0x7FFFFF00 (67584 "
+     "bytes) (file 0x02000001 has type 0x02, not 0x09)"},
     {"cut_table", true, "0x09000003",
      "motion table 0x09000003 is cut short: a value at offset 0x8 runs past the end of its 10 "
      "bytes"},

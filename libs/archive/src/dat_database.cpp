@@ -7,22 +7,37 @@
 
 namespace marrowvale_dat {
 
-std::expected<DatDatabase, DatError> DatDatabase::open(const std::filesystem::path& path,
-                                                      OpenOptions options) {
-    auto file = ArchiveFile::open(path, options.read_path);
-    if (!file) return std::unexpected(error::PathError{path, std::move(file.error())});
+namespace {
 
-    auto header = detail::read_header(*file);
+std::expected<DatHeader, DatError> header_of(const ArchiveFile& file) {
+    auto header = detail::read_header(file);
     if (!header) {
         return std::unexpected(
             DatError(std::move(header.error()), {.subject = ErrorSite::Subject::Header,
                                                  .offset = DatHeader::HEADER_OFFSET,
-                                                 .archive_length = file->length()}));
+                                                 .archive_length = file.length()}));
     }
+    return *header;
+}
+
+}  // namespace
+
+std::expected<DatDatabase, DatError> DatDatabase::open(const std::filesystem::path& path,
+                                                       OpenOptions options) {
+    auto file = ArchiveFile::open(path, options.read_path);
+    if (!file) return std::unexpected(error::PathError{path, std::move(file.error())});
+    MARROWVALE_TRY(header, header_of(*file));
 
     DatDatabase database(std::move(*file), *header);
     MARROWVALE_TRY(walked, database.read_directory());
     return database;
+}
+
+// One read of the header's bytes, which a mapping would not make cheaper.
+std::expected<DatHeader, DatError> DatDatabase::read_header(const std::filesystem::path& path) {
+    auto file = ArchiveFile::open(path, ReadPath::Positional);
+    if (!file) return std::unexpected(error::PathError{path, std::move(file.error())});
+    return header_of(*file);
 }
 
 // No two chains of a sound archive share a block, and each chain's last block may be part-filled.
@@ -44,11 +59,9 @@ std::expected<std::vector<std::uint8_t>, DatError> DatDatabase::fetch(std::uint3
     const DatFileEntry* found = files_.find(id);
     if (found == nullptr) return std::unexpected(error::NotFound{id});
     const DatFileEntry& entry = *found;
-    auto raw = read_chain(entry.offset, entry.size, budget,
-                          {.subject = ErrorSite::Subject::File,
-                           .id = id,
-                           .chain = entry.offset,
-                           .size = entry.size});
+    auto raw = read_chain(
+        entry.offset, entry.size, budget,
+        {.subject = ErrorSite::Subject::File, .id = id, .chain = entry.offset, .size = entry.size});
     if (!raw || !entry.is_compressed()) return raw;
     return utils::decompress_lrs(*raw);
 }

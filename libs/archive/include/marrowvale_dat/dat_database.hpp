@@ -83,6 +83,9 @@ public:
     // Opens the archive read-only, reads its header and walks its whole directory.
     static std::expected<DatDatabase, DatError> open(const std::filesystem::path& path,
                                                      OpenOptions options = {});
+    // Only the header, read and failing as open reads it, without walking the directory: the
+    // header of an archive whose directory cannot be walked.
+    static std::expected<DatHeader, DatError> read_header(const std::filesystem::path& path);
 
     // The bytes of file `id`, decompressed when its entry says so.
     std::expected<std::vector<std::uint8_t>, DatError> get_file(std::uint32_t id) const;

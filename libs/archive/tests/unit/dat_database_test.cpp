@@ -3,6 +3,7 @@
 #include <marrowvale_common/entry_exists.hpp>
 
 #include <marrowvale_dat/file_type/motion_table.hpp>
+#include <marrowvale_test_support/archive_layout.hpp>
 
 #include <fmt/format.h>
 
@@ -162,6 +163,61 @@ TEST(DatDatabaseOpen, AFifoFailsOnItsFirstReadWithoutWaitingForAWriter) {
     EXPECT_EQ(failure->error.cause, error::IoError::from_errno(ESPIPE));
     ASSERT_EQ(failure->error.frames.size(), 1u);
     EXPECT_EQ(failure->error.frames[0].message, "While parsing field 'magic' in DatHeader");
+}
+
+// read_header gives the header open reads, or the error open gives for it, and nothing of the
+// directory: an archive whose walk fails still has its header read.
+TEST(DatDatabaseReadHeader, AgreesWithOpenOnTheHeader) {
+    WrittenArchive sound = write_archive({{.id = 1, .bytes = text_bytes("one")}});
+    WrittenArchive lost_root = sound;
+    lost_root.patch_u32(HEADER_ROOT_OFFSET_POSITION, 0x7FFFFF00);
+    lost_root.header.root_offset = 0x7FFFFF00;
+    const struct {
+        const char* name;
+        Bytes image;
+        std::optional<DatHeader> header;  // none: open's header error
+        bool opens;
+    } cases[] = {
+        {"sound", sound.bytes, sound.header, true},
+        {"walk fails", lost_root.bytes, lost_root.header, false},
+        {"all zero", Bytes(DatHeader::HEADER_OFFSET + DatHeader::SIZE, 0), DatHeader{}, true},
+        {"empty", {}, std::nullopt, false},
+        {"cut in file_size", Bytes(330, 0), std::nullopt, false},
+        {"cut in version_minor", Bytes(398, 0x5A), std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFile file;
+        WrittenArchive{.bytes = c.image}.write_to(file.path());
+        const auto header = DatDatabase::read_header(file.path());
+        const auto opened = DatDatabase::open(file.path(), {.read_path = ReadPath::Positional});
+        EXPECT_EQ(opened.has_value(), c.opens);
+        if (c.header) {
+            ASSERT_TRUE(header.has_value()) << failure_of(header);
+            EXPECT_EQ(*header, *c.header);
+            if (opened) {
+                EXPECT_EQ(opened->header(), *header);
+            }
+        } else {
+            ASSERT_FALSE(header.has_value());
+            ASSERT_FALSE(opened.has_value());
+            EXPECT_EQ(error::debug_string(header.error()), error::debug_string(opened.error()));
+            EXPECT_EQ(error::message(header.error()), error::message(opened.error()));
+        }
+    }
+}
+
+TEST(DatDatabaseReadHeader, FailsToOpenAsOpenDoes) {
+    TempDir directory;
+    for (const std::filesystem::path& path :
+         {std::filesystem::path("no/such/dir/portal.dat"), directory.path()}) {
+        SCOPED_TRACE(path.string());
+        const auto header = DatDatabase::read_header(path);
+        const auto opened = DatDatabase::open(path);
+        ASSERT_FALSE(header.has_value());
+        ASSERT_FALSE(opened.has_value());
+        EXPECT_EQ(error::debug_string(header.error()), error::debug_string(opened.error()));
+    }
 }
 
 struct RoundTripCase {
