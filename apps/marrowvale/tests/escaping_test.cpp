@@ -87,8 +87,10 @@ TEST_P(EscapedPath, InExtractsSummary) {
     const std::string to = folder.file(GetParam().raw).string();
     const ToolRun run = run_tool({"extract", "--to", to, "0x0A000001", "-a", archive.path()});
     EXPECT_EQ(run.exit_status, 0) << run.err;
-    EXPECT_EQ(run.out, "1 written, 0 kept, 0 failed of 1 files in " + folder.path().string() + "/" +
-                           GetParam().shown + "\n");
+    EXPECT_EQ(run.out,
+              "1 written, 0 unchanged, 0 differ, 0 refused (shares bytes), 0 missing from the "
+              "archive, 0 failed, 0 not reached of 1 file in " +
+                  folder.path().string() + "/" + GetParam().shown + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EscapedPath, ::testing::ValuesIn(ESCAPE_CASES),
