@@ -59,26 +59,6 @@ struct TypeFolder {
 std::string file_name(std::uint32_t id) { return fmt::format("{:08X}.bin", id); }
 std::string type_folder_name(std::uint8_t type) { return fmt::format("{:02X}", type); }
 
-// The selected files: every file when nothing is named, else those of --type and the ids given.
-// Ids not in the archive are reported.
-std::vector<DatFileEntry> select_entries(const Context& context, const ExtractArguments& arguments,
-                                         const marrowvale_dat::FileIndex& files, int& status) {
-    if (!arguments.type && arguments.ids.empty()) return entries_by_id(files);
-    std::vector<DatFileEntry> selected;
-    if (arguments.type) selected = entries_by_id(files, arguments.type);
-    for (const std::uint32_t id : arguments.ids) {
-        const DatFileEntry* entry = files.find(id);
-        if (entry == nullptr) {
-            context.report_archive(fmt::format("file {} is not in the archive", format_id(id)));
-            status = EXIT_FAILED;
-        } else if (!arguments.type || type_of(id) != *arguments.type) {
-            selected.push_back(*entry);
-        }
-    }
-    std::ranges::sort(selected, {}, &DatFileEntry::id);
-    return selected;
-}
-
 struct Failure {
     std::uint32_t id;
     std::filesystem::path path;  // what the message is about: the archive, or the file written
@@ -284,8 +264,13 @@ int run_extract(const Context& context, const ExtractArguments& arguments) {
     auto archive = open_archive(context);
     if (!archive) return EXIT_FAILED;
     int status = EXIT_OK;
-    const std::vector<DatFileEntry> entries =
-        select_entries(context, arguments, archive->database.files(), status);
+    const ResolvedSelection selected =
+        resolve_selection(arguments.selection, archive->database.files());
+    const std::vector<DatFileEntry>& entries = selected.entries;
+    for (const std::string& message : selected.unmatched) {
+        context.report_archive(message);
+        status = EXIT_FAILED;
+    }
 
     Extraction extraction(context, arguments);
     if (!extraction.open_destination(entries)) return EXIT_FAILED;
@@ -302,27 +287,23 @@ int run_extract(const Context& context, const ExtractArguments& arguments) {
 SubcommandRun declare_extract(CLI::App& command) {
     struct Values {
         ExtractArguments arguments;
-        std::string type;
-        std::vector<std::string> ids;
+        std::vector<std::string> selection;
+        std::vector<std::string> types;
     };
     auto values = std::make_shared<Values>();
     command.add_option("--to", values->arguments.to, "The folder to write into")
         ->option_text("DIR")
         ->required();
-    add_type_option(command, values->type, "Files of this type (the id's high byte)");
-    add_id_operands(command, values->ids,
-                    "Files to extract (with --type, these as well); all when none is named");
+    add_type_option(command, values->types,
+                    "Files of this type (the id's high byte, in hexadecimal); may be repeated");
+    add_selection_operands(command, values->selection,
+                           "Files to extract: ids, ranges 0x09000000-0x0900FFFF and globs '0900*' "
+                           "(with --type, these as well); all when none is named");
     command.add_flag("--raw", values->arguments.raw, "The bytes as stored, not decompressed");
     command.add_flag("--force", values->arguments.force, "Replace files that exist");
     return [values](const Context& context) {
         ExtractArguments& arguments = values->arguments;
-        if (!values->type.empty()) arguments.type = parse_file_type(values->type);
-        for (const std::string& text : values->ids) {
-            const std::uint32_t id = *parse_file_id(text);
-            if (std::ranges::find(arguments.ids, id) == arguments.ids.end()) {
-                arguments.ids.push_back(id);
-            }
-        }
+        arguments.selection = parse_selection(values->selection, values->types);
         return run_extract(context, arguments);
     };
 }

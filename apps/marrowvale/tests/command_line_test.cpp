@@ -11,8 +11,13 @@ namespace marrowvale_tool_test {
 namespace {
 
 const std::string SUBCOMMANDS = "info, ls, cat, extract, verify or motion-table";
-const std::string NOT_AN_ID = "is not a file id: give it in hexadecimal as 0x09000001 or in "
-                              "decimal as 150994945";
+const std::string ID_FORMS =
+    "0x and 1 to 8 hexadecimal digits (0x9000001), exactly 8 hexadecimal digits (09000001) or a "
+    "path ending in XXXXXXXX.bin (out/09/09000001.bin); ids are hexadecimal, never decimal";
+const std::string NOT_AN_ID = "is not a file id: give " + ID_FORMS;
+const std::string SELECTION_FORMS = "give an id as " + ID_FORMS +
+                                    "; a range as 0x09000000-0x0900FFFF; or a glob on the 8 "
+                                    "digits, with * and ?, as '0900*' or '0x0900*'";
 
 struct UsageCase {
     std::string name;
@@ -22,46 +27,71 @@ struct UsageCase {
 };
 
 const UsageCase USAGE_CASES[] = {
-    {"no_subcommand", {}, "marrowvale: a subcommand is required: " + SUBCOMMANDS,
-     "Usage: marrowvale [OPTIONS] SUBCOMMAND"},
-    {"only_options", {"--debug", "--jobs", "2"},
+    {"no_subcommand",
+     {},
      "marrowvale: a subcommand is required: " + SUBCOMMANDS,
      "Usage: marrowvale [OPTIONS] SUBCOMMAND"},
-    {"unknown_subcommand", {"list"}, "marrowvale: 'list' is not a subcommand: " + SUBCOMMANDS,
+    {"only_options",
+     {"--debug", "--jobs", "2"},
+     "marrowvale: a subcommand is required: " + SUBCOMMANDS,
      "Usage: marrowvale [OPTIONS] SUBCOMMAND"},
-    {"unknown_option", {"--verbose", "ls"},
+    {"unknown_subcommand",
+     {"list"},
+     "marrowvale: 'list' is not a subcommand: " + SUBCOMMANDS,
+     "Usage: marrowvale [OPTIONS] SUBCOMMAND"},
+    {"unknown_option",
+     {"--verbose", "ls"},
      "marrowvale: the following argument was not expected: --verbose",
-     "Usage: marrowvale ls [OPTIONS]"},
-    {"unknown_option_of_a_subcommand", {"ls", "--raw"},
+     "Usage: marrowvale ls [OPTIONS] [SELECTION...]"},
+    {"unknown_option_of_a_subcommand",
+     {"ls", "--raw"},
      "marrowvale: the following argument was not expected: --raw",
-     "Usage: marrowvale ls [OPTIONS]"},
-    {"cat_without_id", {"cat"}, "marrowvale: ID is required", "Usage: marrowvale cat [OPTIONS] ID"},
-    {"cat_with_two_ids", {"cat", "1", "2"},
-     "marrowvale: the following argument was not expected: 2",
-     "Usage: marrowvale cat [OPTIONS] ID"},
-    {"malformed_hex_id", {"cat", "0x0900000G"}, "marrowvale: ID: '0x0900000G' " + NOT_AN_ID,
-     "Usage: marrowvale cat [OPTIONS] ID"},
-    {"id_past_32_bits", {"cat", "4294967296"}, "marrowvale: ID: '4294967296' " + NOT_AN_ID,
-     "Usage: marrowvale cat [OPTIONS] ID"},
-    {"negative_id", {"motion-table", "-1"}, "marrowvale: ID: '-1' " + NOT_AN_ID,
+     "Usage: marrowvale ls [OPTIONS] [SELECTION...]"},
+    {"cat_without_id",
+     {"cat"},
+     "marrowvale: ID is required",
+     "Usage: marrowvale cat [OPTIONS] ID..."},
+    {"malformed_hex_id",
+     {"cat", "-a", "x.dat", "0x0900000G"},
+     "marrowvale: ID: '0x0900000G' " + NOT_AN_ID,
+     "Usage: marrowvale cat [OPTIONS] ID..."},
+    {"id_past_32_bits",
+     {"cat", "-a", "x.dat", "0x100000000"},
+     "marrowvale: ID: '0x100000000' " + NOT_AN_ID,
+     "Usage: marrowvale cat [OPTIONS] ID..."},
+    {"negative_id",
+     {"motion-table", "-1"},
+     "marrowvale: ID: '-1' " + NOT_AN_ID,
      "Usage: marrowvale motion-table [OPTIONS] ID"},
-    {"motion_table_without_id", {"motion-table"}, "marrowvale: ID is required",
+    {"motion_table_without_id",
+     {"motion-table"},
+     "marrowvale: ID is required",
      "Usage: marrowvale motion-table [OPTIONS] ID"},
-    {"unknown_format", {"motion-table", "0x09000001", "--format", "yaml"},
+    {"unknown_format",
+     {"motion-table", "0x09000001", "--format", "yaml"},
      "marrowvale: --format: yaml not in {report,json,dot}",
      "Usage: marrowvale motion-table [OPTIONS] ID"},
-    {"type_past_a_byte", {"ls", "--type", "0x100"},
-     "marrowvale: --type: '0x100' is not a file type: give the id's high byte, 0x00 to 0xFF",
-     "Usage: marrowvale ls [OPTIONS]"},
-    {"extract_without_folder", {"extract", "0x01000001"}, "marrowvale: --to is required",
-     "Usage: marrowvale extract [OPTIONS] [ID...]"},
-    {"extract_with_a_malformed_id", {"extract", "--to", "out", "0x01000001", "one"},
-     "marrowvale: ID: 'one' " + NOT_AN_ID, "Usage: marrowvale extract [OPTIONS] [ID...]"},
-    {"no_jobs", {"verify", "--jobs", "0"},
+    {"type_past_a_byte",
+     {"ls", "--type", "0x100"},
+     "marrowvale: --type: '0x100' is not a file type: give the id's high byte in hexadecimal, "
+     "0x00 to 0xFF (also as 00 to FF)",
+     "Usage: marrowvale ls [OPTIONS] [SELECTION...]"},
+    {"extract_without_folder",
+     {"extract", "0x01000001"},
+     "marrowvale: --to is required",
+     "Usage: marrowvale extract [OPTIONS] [SELECTION...]"},
+    {"extract_with_a_malformed_id",
+     {"extract", "--to", "out", "0x01000001", "one"},
+     "marrowvale: SELECTION: 'one' is not a file id, range or glob: " + SELECTION_FORMS,
+     "Usage: marrowvale extract [OPTIONS] [SELECTION...]"},
+    {"no_jobs",
+     {"verify", "--jobs", "0"},
      "marrowvale: --jobs: '0' is not a number of jobs: give 1 to 256",
-     "Usage: marrowvale verify [OPTIONS]"},
-    {"archive_without_path", {"ls", "-a"}, "marrowvale: --archive: 1 required TEXT missing",
-     "Usage: marrowvale ls [OPTIONS]"},
+     "Usage: marrowvale verify [OPTIONS] [SELECTION...]"},
+    {"archive_without_path",
+     {"ls", "-a"},
+     "marrowvale: --archive: 1 required TEXT missing",
+     "Usage: marrowvale ls [OPTIONS] [SELECTION...]"},
 };
 
 class UsageError : public ::testing::TestWithParam<UsageCase> {};
@@ -76,8 +106,7 @@ TEST_P(UsageError, ExitsTwoWithTheMessageAndTheUsageOnStandardError) {
     EXPECT_TRUE(run.err.ends_with("-a/--archive PATH, --debug, --jobs N.\n")) << run.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, UsageError, ::testing::ValuesIn(USAGE_CASES),
-                         case_name<UsageCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, UsageError, ::testing::ValuesIn(USAGE_CASES), case_name<UsageCase>);
 
 struct HelpCase {
     std::string name;
@@ -89,15 +118,16 @@ const HelpCase HELP_CASES[] = {
     {"program", {"--help"}, "Usage: marrowvale [OPTIONS] SUBCOMMAND"},
     {"program_short", {"-h"}, "Usage: marrowvale [OPTIONS] SUBCOMMAND"},
     {"info", {"info", "--help"}, "Usage: marrowvale info [OPTIONS]"},
-    {"ls", {"ls", "--help"}, "Usage: marrowvale ls [OPTIONS]"},
-    {"cat", {"cat", "--help"}, "Usage: marrowvale cat [OPTIONS] ID"},
-    {"extract", {"extract", "--help"}, "Usage: marrowvale extract [OPTIONS] [ID...]"},
-    {"verify", {"verify", "-h"}, "Usage: marrowvale verify [OPTIONS]"},
+    {"ls", {"ls", "--help"}, "Usage: marrowvale ls [OPTIONS] [SELECTION...]"},
+    {"cat", {"cat", "--help"}, "Usage: marrowvale cat [OPTIONS] ID..."},
+    {"extract", {"extract", "--help"}, "Usage: marrowvale extract [OPTIONS] [SELECTION...]"},
+    {"verify", {"verify", "-h"}, "Usage: marrowvale verify [OPTIONS] [SELECTION...]"},
     {"motion_table", {"motion-table", "--help"}, "Usage: marrowvale motion-table [OPTIONS] ID"},
     // Help wins over what is missing or wrong around it.
-    {"despite_a_missing_id", {"cat", "--help"}, "Usage: marrowvale cat [OPTIONS] ID"},
-    {"after_program_options", {"-a", "/nothing/here.dat", "ls", "--help"},
-     "Usage: marrowvale ls [OPTIONS]"},
+    {"despite_a_missing_id", {"cat", "--help"}, "Usage: marrowvale cat [OPTIONS] ID..."},
+    {"after_program_options",
+     {"-a", "/nothing/here.dat", "ls", "--help"},
+     "Usage: marrowvale ls [OPTIONS] [SELECTION...]"},
 };
 
 class Help : public ::testing::TestWithParam<HelpCase> {};
