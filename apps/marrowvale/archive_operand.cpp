@@ -99,10 +99,14 @@ std::expected<ArchiveOperand, ArchiveOperandError> take_archive_operand(
                                static_cast<std::ptrdiff_t>(*found.candidate));
         return result;
     };
-    // Before the subcommand's name it is an archive or a misspelt subcommand, which CLI11 names.
-    if (found.before_command || found.command == nullptr) {
+    // Before the subcommand's name it is an archive or a misspelt subcommand, which CLI11 names
+    // when no subcommand follows.
+    if (found.before_command) {
         if (exists(text)) return take();
-        return result;
+        if (found.command == nullptr) return result;
+        return std::unexpected(ArchiveOperandError{
+            fmt::format("'{}' is neither an archive that exists nor a subcommand", text),
+            &program});
     }
     const CLI::Option* operands = operand_option(*found.command);
     if (operands != nullptr && is_operand(*operands, text)) return result;

@@ -195,6 +195,17 @@ TEST_P(ArchiveOperandNeither, IsAUsageErrorNamingBothReadings) {
     EXPECT_EQ(first_line(run.err), GetParam().message);
 }
 
+// Before the subcommand's name, a name that is no file can only have been meant as one of the two.
+TEST(ArchiveOperand, BeforeTheSubcommandANameThatIsNoFileIsAUsageError) {
+    const ToolArchive archive = sound_archive();
+    const TempDir folder;
+    const ToolRun run = run_in(folder, {"foo.dat", "ls"}, {VARIABLE + "=" + archive.path()});
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(first_line(run.err),
+              "marrowvale: 'foo.dat' is neither an archive that exists nor a subcommand");
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, ArchiveOperandNeither, ::testing::ValuesIn(NEITHER_CASES),
                          case_name<NeitherCase>);
 

@@ -143,6 +143,19 @@ TEST_P(Help, GoesToStandardOutputAndExitsZero) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Help, ::testing::ValuesIn(HELP_CASES), case_name<HelpCase>);
 
+// Decimal ids are gone: help says so, and where the archive is looked for.
+TEST(Help, SaysIdsAreHexadecimalAndWhereTheArchiveIs) {
+    const ToolRun run = run_tool({"--help"});
+    EXPECT_EQ(run.exit_status, 0);
+    for (const std::string said :
+         {"Decimal ids and types are not accepted.",
+          "The archive is -a PATH, or the first operand before or after the subcommand when it is "
+          "not an id; else MARROWVALE_PORTAL_DAT; else ./portal.dat."}) {
+        EXPECT_NE(run.out.find(said), std::string::npos) << said;
+    }
+    EXPECT_EQ(run.out.find("source tree"), std::string::npos) << run.out;
+}
+
 TEST(Version, IsOneLineOnStandardOutput) {
     const ToolRun run = run_tool({"--version"});
     EXPECT_EQ(run.exit_status, 0);
