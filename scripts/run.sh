@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the inspection of the human motion table (file 0x09000001).
 # Uses MARROWVALE_PORTAL_DAT or dats/portal.dat when present; otherwise a synthetic sample archive
-# made by our own generator in the build tree.
+# made by our own generator in the build tree. The archive is passed on in MARROWVALE_PORTAL_DAT.
+# (The marrowvale tool looks at -a PATH or its first operand, then MARROWVALE_PORTAL_DAT, then
+# ./portal.dat, never at dats/ of this checkout: give it `-a dats/portal.dat`.)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

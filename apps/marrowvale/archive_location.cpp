@@ -2,8 +2,6 @@
 
 #include <display.hpp>
 
-#include <marrowvale_dat/utils.hpp>
-
 #include <fmt/format.h>
 
 #include <sys/stat.h>
@@ -11,15 +9,12 @@
 #include <cerrno>
 #include <cstdlib>
 
-#ifndef MARROWVALE_LIBRARY_PORTAL_DAT
-#error "MARROWVALE_LIBRARY_PORTAL_DAT must name the place the library's search looks at"
-#endif
-
 namespace marrowvale_tool {
 
 namespace {
 
 constexpr const char* VARIABLE = "MARROWVALE_PORTAL_DAT";
+constexpr const char* IN_WORKING_FOLDER = "./portal.dat";
 
 // 0 when something exists at `path` (symbolic links followed), else the errno of the query.
 int existence_error(const std::filesystem::path& path) {
@@ -39,20 +34,28 @@ std::expected<std::filesystem::path, LocationError> must_exist(std::filesystem::
         LocationError{path, fmt::format("{} (named by {})", system_message(error), named_by)});
 }
 
+// The working folder, for a message; empty when it cannot be had.
+std::string working_folder() {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    return error ? std::string() : " (in " + display_path(folder) + ")";
+}
+
 }  // namespace
 
 std::expected<std::filesystem::path, LocationError> locate_archive(
-    const std::optional<std::filesystem::path>& given) {
-    if (given) return must_exist(*given, "--archive");
-    // An empty value counts as unset, as it does for the library's own search.
+    const std::optional<std::filesystem::path>& given, std::string_view given_by) {
+    if (given) return must_exist(*given, given_by);
+    // An empty value counts as unset.
     const char* variable = std::getenv(VARIABLE);
     if (variable != nullptr && *variable != '\0') return must_exist(variable, VARIABLE);
-    if (auto found = marrowvale_dat::utils::get_portal_dat_path()) return *found;
+    if (existence_error(IN_WORKING_FOLDER) == 0) return std::filesystem::path(IN_WORKING_FOLDER);
     return std::unexpected(LocationError{
         std::nullopt,
-        fmt::format("no archive found: --archive was not given, {} is not set, and nothing is at "
-                    "{}; name an archive with --archive PATH or {}",
-                    VARIABLE, display_path(MARROWVALE_LIBRARY_PORTAL_DAT), VARIABLE)});
+        fmt::format("no archive found: none was given with --archive or as the first operand, {} "
+                    "is not set, and nothing is at {}{}; name an archive with -a PATH, as the "
+                    "first operand, or with {}",
+                    VARIABLE, IN_WORKING_FOLDER, working_folder(), VARIABLE)});
 }
 
 }  // namespace marrowvale_tool

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace marrowvale_tool {
 
@@ -13,10 +14,11 @@ struct LocationError {
     std::string message;
 };
 
-// The archive to read: the path given with --archive, else MARROWVALE_PORTAL_DAT, else what the
-// library's own search finds. A path given either way must name something: it is never passed
-// over for the next place. The message of a search that finds nothing names every place it tried.
+// The archive to read: the path given (by --archive or as the first operand, `given_by` says
+// which), else MARROWVALE_PORTAL_DAT, else ./portal.dat. Never the tree the program was built
+// from. A path given either way must name something: it is never passed over for the next place.
+// The message of a search that finds nothing names every place it tried.
 std::expected<std::filesystem::path, LocationError> locate_archive(
-    const std::optional<std::filesystem::path>& given);
+    const std::optional<std::filesystem::path>& given, std::string_view given_by = "--archive");
 
 }  // namespace marrowvale_tool

@@ -1,4 +1,4 @@
-// cat: one file's bytes on standard output, decompressed unless --raw.
+// cat: files' bytes on standard output, one after another, decompressed unless --raw.
 
 #include <commands.hpp>
 #include <display.hpp>
@@ -30,38 +30,50 @@ int run_cat(const Context& context, const CatArguments& arguments) {
     auto archive = open_archive(context);
     if (!archive) return EXIT_FAILED;
     const marrowvale_dat::DatDatabase& database = archive->database;
-    const marrowvale_dat::DatFileEntry* entry = database.files().find(arguments.id);
-
-    auto bytes = arguments.raw && entry != nullptr
-                     ? database.read_file_data(entry->offset, entry->size)
-                     : database.get_file(arguments.id);
-    if (!bytes) {
-        context.report_archive(fetch_message(arguments.id, bytes.error()), &bytes.error());
-        return EXIT_FAILED;
+    // As cat(1): a file that cannot be read is reported, and the others are still written.
+    int status = EXIT_OK;
+    for (const GivenId& given : arguments.ids) {
+        const marrowvale_dat::DatFileEntry* entry = database.files().find(given.id);
+        if (entry == nullptr && given.decimal && database.files().find(*given.decimal)) {
+            context.report_archive(decimal_hint_message(given));
+            status = EXIT_FAILED;
+            continue;
+        }
+        auto bytes = arguments.raw && entry != nullptr
+                         ? database.read_file_data(entry->offset, entry->size)
+                         : database.get_file(given.id);
+        if (!bytes) {
+            context.report_archive(fetch_message(given.id, bytes.error()), &bytes.error());
+            status = EXIT_FAILED;
+            continue;
+        }
+        if (context.console.stdout_is_terminal() && !arguments.force && !looks_like_text(*bytes)) {
+            context.console.error_line(fmt::format(
+                "marrowvale: standard output: file {} holds binary data and standard output is a "
+                "terminal; redirect it, or give --force to write it anyway",
+                format_id(given.id)));
+            return EXIT_FAILED;
+        }
+        context.out.write(
+            std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
     }
-    if (context.console.stdout_is_terminal() && !arguments.force && !looks_like_text(*bytes)) {
-        context.console.error_line(fmt::format(
-            "marrowvale: standard output: file {} holds binary data and standard output is a "
-            "terminal; redirect it, or give --force to write it anyway",
-            format_id(arguments.id)));
-        return EXIT_FAILED;
-    }
-    context.out.write(
-        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
-    return EXIT_OK;
+    return status;
 }
 
 SubcommandRun declare_cat(CLI::App& command) {
     struct Values {
         CatArguments arguments;
-        std::string id;
+        std::vector<std::string> ids;
     };
     auto values = std::make_shared<Values>();
-    add_id_operand(command, values->id, "The file's id");
+    add_id_operands(command, values->ids,
+                    "The files' ids, in hexadecimal as 0x09000001; their bytes in this order");
     command.add_flag("--raw", values->arguments.raw, "The bytes as stored, not decompressed");
     command.add_flag("--force", values->arguments.force, "Write binary data to a terminal too");
     return [values](const Context& context) {
-        values->arguments.id = *parse_file_id(values->id);
+        for (const std::string& text : values->ids) {
+            values->arguments.ids.push_back(*parse_file_id(text));
+        }
         return run_cat(context, values->arguments);
     };
 }

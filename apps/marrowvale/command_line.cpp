@@ -1,5 +1,6 @@
 #include <command_line.hpp>
 
+#include <archive_operand.hpp>
 #include <did_you_mean.hpp>
 #include <display.hpp>
 #include <file_id.hpp>
@@ -48,7 +49,12 @@ public:
     CommandLine() {
         app_.description(
             "Reads a portal.dat archive: lists, extracts and checks its files, and "
-            "shows its motion tables.");
+            "shows its motion tables.\n"
+            "The archive is -a PATH, or the first operand before or after the subcommand when it "
+            "is not an id; else MARROWVALE_PORTAL_DAT; else ./portal.dat.\n"
+            "Ids and types are hexadecimal, as the program prints them: 0x9000001, 09000001 (8 "
+            "digits), out/09/09000001.bin; --type 0x09 or 09. Decimal ids and types are not "
+            "accepted.");
         app_.name("marrowvale");
         // Options of the program are accepted after the subcommand's name as well.
         app_.fallthrough();
@@ -56,10 +62,9 @@ public:
         app_.set_version_flag("--version", "marrowvale " MARROWVALE_TOOL_VERSION,
                               "Print the version and exit");
         archive_option_ =
-            app_.add_option(
-                    "-a,--archive", texts_.archive,
-                    "The archive (default: MARROWVALE_PORTAL_DAT, then dats/portal.dat of the "
-                    "library's source tree)")
+            app_.add_option("-a,--archive", texts_.archive,
+                            "The archive (else the first operand, when it is not an id; else "
+                            "MARROWVALE_PORTAL_DAT; else ./portal.dat)")
                 ->option_text("PATH");
         app_.add_flag("--debug", global_.debug, "Show each error's debug form as well");
         app_.add_option(
@@ -81,8 +86,14 @@ public:
     }
 
     ParsedCommandLine parse(std::span<const char* const> arguments) {
+        auto taken = take_archive_operand(app_, commands_, arguments);
+        if (!taken) {
+            return UsageError{display_text(taken.error().message),
+                              help_line(taken.error().command)};
+        }
+        archive_operand_ = taken->archive;
         std::vector<const char*> argv{"marrowvale"};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        argv.insert(argv.end(), taken->arguments.begin(), taken->arguments.end());
         try {
             app_.parse(static_cast<int>(argv.size()), argv.data());
         } catch (const CLI::CallForHelp&) {
@@ -168,7 +179,12 @@ private:
         Invocation result;
         result.global = global_;
         // Even an empty path, which names nothing, is the one given.
-        if (archive_option_->count() > 0) result.global.archive = texts_.archive;
+        if (archive_option_->count() > 0) {
+            result.global.archive = texts_.archive;
+        } else if (archive_operand_) {
+            result.global.archive = *archive_operand_;
+            result.global.archive_is_operand = true;
+        }
         result.global.jobs =
             texts_.jobs.empty() ? default_jobs() : *parse_number(texts_.jobs, MOST_JOBS);
         // CLI11 requires exactly one subcommand, and every one is a row of the table.
@@ -184,6 +200,7 @@ private:
 
     CLI::App app_;
     CLI::Option* archive_option_ = nullptr;
+    std::optional<std::string> archive_operand_;
     std::vector<CLI::App*> commands_;  // by row of the table
     std::vector<SubcommandRun> runs_;
     GlobalOptions global_;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <entry_selection.hpp>
+#include <file_id.hpp>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -14,7 +17,8 @@ namespace marrowvale_tool {
 
 // Options every subcommand takes, before or after its name.
 struct GlobalOptions {
-    std::optional<std::filesystem::path> archive;  // -a/--archive
+    std::optional<std::filesystem::path> archive;  // -a/--archive, or the first operand
+    bool archive_is_operand = false;               // named by the first operand
     bool debug = false;                            // --debug: errors also in their debug form
     unsigned jobs = 1;                             // --jobs: worker threads of a pass
 };
@@ -22,28 +26,29 @@ struct GlobalOptions {
 struct InfoArguments {};
 
 struct LsArguments {
-    std::optional<std::uint8_t> type;
+    std::vector<SelectionElement> selection;  // every file when empty
     bool long_form = false;
     bool json = false;
 };
 
 struct CatArguments {
-    std::uint32_t id = 0;
+    std::vector<GivenId> ids;  // written in this order
     bool raw = false;
     bool force = false;
 };
 
 struct ExtractArguments {
     std::filesystem::path to;
-    std::optional<std::uint8_t> type;
-    std::vector<std::uint32_t> ids;  // in the order given, without repeats
+    std::vector<SelectionElement> selection;  // every file when empty
     bool raw = false;
     bool force = false;
     bool verbose = false;  // -v: a line for each file written
     bool quiet = false;    // -q: the summary only when a file was neither written nor unchanged
 };
 
-struct VerifyArguments {};
+struct VerifyArguments {
+    std::vector<SelectionElement> selection;  // every file when empty
+};
 
 enum class TableFormat : std::uint8_t { Report, Json, Dot };
 

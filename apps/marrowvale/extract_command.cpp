@@ -65,27 +65,6 @@ struct TypeFolder {
 std::string file_name(std::uint32_t id) { return fmt::format("{:08X}.bin", id); }
 std::string type_folder_name(std::uint8_t type) { return fmt::format("{:02X}", type); }
 
-// The selected files: every file when nothing is named, else those of --type and the ids given.
-// Ids not in the archive are reported and counted in `missing`.
-std::vector<DatFileEntry> select_entries(const Context& context, const ExtractArguments& arguments,
-                                         const marrowvale_dat::FileIndex& files,
-                                         std::uint64_t& missing) {
-    if (!arguments.type && arguments.ids.empty()) return entries_by_id(files);
-    std::vector<DatFileEntry> selected;
-    if (arguments.type) selected = entries_by_id(files, arguments.type);
-    for (const std::uint32_t id : arguments.ids) {
-        const DatFileEntry* entry = files.find(id);
-        if (entry == nullptr) {
-            context.report_archive(fmt::format("file {} is not in the archive", format_id(id)));
-            ++missing;
-        } else if (!arguments.type || type_of(id) != *arguments.type) {
-            selected.push_back(*entry);
-        }
-    }
-    std::ranges::sort(selected, {}, &DatFileEntry::id);
-    return selected;
-}
-
 // What became of one selected file; each lands in exactly one count of the summary.
 enum class Result : std::uint8_t { NotReached, Written, Unchanged, Differs, Refused, Failed };
 
@@ -383,9 +362,12 @@ private:
 int run_extract(const Context& context, const ExtractArguments& arguments) {
     auto archive = open_archive(context);
     if (!archive) return EXIT_FAILED;
-    std::uint64_t missing = 0;
-    const std::vector<DatFileEntry> entries =
-        select_entries(context, arguments, archive->database.files(), missing);
+    const ResolvedSelection selected =
+        resolve_selection(arguments.selection, archive->database.files());
+    const std::vector<DatFileEntry>& entries = selected.entries;
+    // Every element that matches nothing is named, and counted as missing from the archive.
+    for (const std::string& message : selected.unmatched) context.report_archive(message);
+    const std::uint64_t missing = selected.unmatched.size();
 
     Extraction extraction(context, arguments, entries);
     if (!extraction.open_destination(entries)) return EXIT_FAILED;
@@ -402,16 +384,18 @@ int run_extract(const Context& context, const ExtractArguments& arguments) {
 SubcommandRun declare_extract(CLI::App& command) {
     struct Values {
         ExtractArguments arguments;
-        std::string type;
-        std::vector<std::string> ids;
+        std::vector<std::string> selection;
+        std::vector<std::string> types;
     };
     auto values = std::make_shared<Values>();
     command.add_option("--to", values->arguments.to, "The folder to write into")
         ->option_text("DIR")
         ->required();
-    add_type_option(command, values->type, "Files of this type (the id's high byte)");
-    add_id_operands(command, values->ids,
-                    "Files to extract (with --type, these as well); all when none is named");
+    add_type_option(command, values->types,
+                    "Files of this type (the id's high byte, in hexadecimal); may be repeated");
+    add_selection_operands(command, values->selection,
+                           "Files to extract: ids, ranges 0x09000000-0x0900FFFF and globs '0900*' "
+                           "(with --type, these as well); all when none is named");
     command.add_flag("--raw", values->arguments.raw, "The bytes as stored, not decompressed");
     command.add_flag("--force", values->arguments.force,
                      "Replace files that exist with other bytes (they are kept otherwise)");
@@ -420,13 +404,7 @@ SubcommandRun declare_extract(CLI::App& command) {
                      "No summary when every file was written or unchanged");
     return [values](const Context& context) {
         ExtractArguments& arguments = values->arguments;
-        if (!values->type.empty()) arguments.type = parse_file_type(values->type);
-        for (const std::string& text : values->ids) {
-            const std::uint32_t id = *parse_file_id(text);
-            if (std::ranges::find(arguments.ids, id) == arguments.ids.end()) {
-                arguments.ids.push_back(id);
-            }
-        }
+        arguments.selection = parse_selection(values->selection, values->types);
         return run_extract(context, arguments);
     };
 }

@@ -76,11 +76,16 @@ void json_object(fmt::memory_buffer& out, const DatFileEntry& entry,
 int run_ls(const Context& context, const LsArguments& arguments) {
     auto archive = open_archive(context);
     if (!archive) return EXIT_FAILED;
-    const std::vector<DatFileEntry> entries =
-        entries_by_id(archive->database.files(), arguments.type);
+    const ResolvedSelection selected =
+        resolve_selection(arguments.selection, archive->database.files());
+    const std::vector<DatFileEntry>& entries = selected.entries;
     PassReader reader(archive->database);
 
     int status = EXIT_OK;
+    for (const std::string& message : selected.unmatched) {
+        context.report_archive(message);
+        status = EXIT_FAILED;
+    }
     fmt::memory_buffer out;
     out.reserve(PIECE_SIZE + 256);
     if (arguments.json) out.append(std::string_view(entries.empty() ? "[" : "[\n"));
@@ -117,15 +122,20 @@ int run_ls(const Context& context, const LsArguments& arguments) {
 SubcommandRun declare_ls(CLI::App& command) {
     struct Values {
         LsArguments arguments;
-        std::string type;
+        std::vector<std::string> selection;
+        std::vector<std::string> types;
     };
     auto values = std::make_shared<Values>();
-    add_type_option(command, values->type, "Only files of this type (the id's high byte)");
+    add_selection_operands(command, values->selection,
+                           "Files to list: ids, ranges 0x09000000-0x0900FFFF and globs '0900*' "
+                           "(with --type, these as well); all when none is named");
+    add_type_option(command, values->types,
+                    "Files of this type (the id's high byte, in hexadecimal); may be repeated");
     command.add_flag("--long", values->arguments.long_form,
                      "Add the decompressed size (a compressed file's declared length)");
     command.add_flag("--json", values->arguments.json, "An array of JSON objects");
     return [values](const Context& context) {
-        if (!values->type.empty()) values->arguments.type = parse_file_type(values->type);
+        values->arguments.selection = parse_selection(values->selection, values->types);
         return run_ls(context, values->arguments);
     };
 }

@@ -93,7 +93,7 @@ SubcommandRun declare_motion_table(CLI::App& command) {
         const TableFormat format = values->format == "json"  ? TableFormat::Json
                                    : values->format == "dot" ? TableFormat::Dot
                                                              : TableFormat::Report;
-        return run_motion_table(context, {*parse_file_id(values->id), format});
+        return run_motion_table(context, {parse_file_id(values->id)->id, format});
     };
 }
 

@@ -7,15 +7,23 @@
 
 namespace CLI {
 class App;
-}
+class Option;
+}  // namespace CLI
 
 namespace marrowvale_tool {
 
+// The name every operand check carries, so that the archive operand can be told from an operand
+// (see archive_operand.hpp).
+inline constexpr const char* OPERAND_CHECK = "operand";
+
 // The one file id a subcommand takes, required, as the operand ID.
 void add_id_operand(CLI::App& command, std::string& into, const std::string& what);
-// Any number of file ids, as the operands ID...
+// One file id or more, as the operands ID...
 void add_id_operands(CLI::App& command, std::vector<std::string>& into, const std::string& what);
-// --type 0xTT.
-void add_type_option(CLI::App& command, std::string& into, const std::string& what);
+// Ids, ranges and globs, any number, as the operands SELECTION...
+void add_selection_operands(CLI::App& command, std::vector<std::string>& into,
+                            const std::string& what);
+// --type TT, any number of times.
+void add_type_option(CLI::App& command, std::vector<std::string>& into, const std::string& what);
 
 }  // namespace marrowvale_tool

@@ -61,7 +61,9 @@ int run(std::span<const char* const> arguments) {
     }
     const Invocation& invocation = std::get<Invocation>(parsed);
 
-    auto archive = locate_archive(invocation.global.archive);
+    auto archive =
+        locate_archive(invocation.global.archive,
+                       invocation.global.archive_is_operand ? "the first operand" : "--archive");
     if (!archive) {
         const LocationError& error = archive.error();
         console.error_line(

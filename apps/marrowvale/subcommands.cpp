@@ -12,13 +12,13 @@ constexpr std::array SUBCOMMANDS = {
     Subcommand{"info",
                "The archive's path and size, its header, and counts of its files and directory",
                declare_info},
-    Subcommand{"ls", "One line per file, by ascending id", declare_ls},
-    Subcommand{"cat", "A file's bytes on standard output", declare_cat},
+    Subcommand{"ls", "One line per file (or per file selected), by ascending id", declare_ls},
+    Subcommand{"cat", "Files' bytes on standard output, in the order given", declare_cat},
     Subcommand{"extract", "Write files as DIR/TT/XXXXXXXX.bin (type byte, then id, in hexadecimal)",
                declare_extract},
     Subcommand{"verify",
-               "Read every file, decompress the compressed ones and parse every motion table "
-               "(type 0x09); a line per damaged file, then a summary",
+               "Read every file (or every file selected), decompress the compressed ones and parse "
+               "every motion table (type 0x09); a line per damaged file, then a summary",
                declare_verify},
     Subcommand{"motion-table", "A motion table as the inspection report, as JSON or as a graph",
                declare_motion_table},

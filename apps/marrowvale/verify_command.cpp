@@ -1,19 +1,22 @@
 // verify: every file read in one pass over the archive, every compressed file decompressed, every
 // file of type 0x09 parsed as a motion table. One line per damaged file and per warning, by
-// ascending id, then a summary. Decompression cannot fail: a stream that ends before its declared
-// length is sound. Warnings (aliases, and entries a later entry of the same id shadows, which are
-// not read) alone leave the status 0.
+// ascending id, then a summary. Given ids, ranges, globs or types, only the files they select.
+// Decompression cannot fail: a stream that ends before its declared length is sound. Warnings
+// (aliases, and entries a later entry of the same id shadows, which are not read) alone leave the
+// status 0.
 
 #include <commands.hpp>
 #include <display.hpp>
 #include <entry_selection.hpp>
 #include <file_id.hpp>
 #include <interrupts.hpp>
+#include <options.hpp>
 #include <progress.hpp>
 
 #include <marrowvale_dat/file_type/motion_table.hpp>
 
 #include <fmt/format.h>
+#include <CLI/CLI.hpp>
 
 #include <memory>
 
@@ -123,14 +126,19 @@ private:
 
 }  // namespace
 
-int run_verify(const Context& context, const VerifyArguments&) {
+int run_verify(const Context& context, const VerifyArguments& arguments) {
     auto archive = open_archive(context);
     if (!archive) return EXIT_FAILED;
     const marrowvale_dat::DatDatabase& database = archive->database;
-    const std::vector<DatFileEntry> entries = entries_by_id(database.files());
+    const ResolvedSelection selected = resolve_selection(arguments.selection, database.files());
+    const std::vector<DatFileEntry>& entries = selected.entries;
+    for (const std::string& message : selected.unmatched) context.report_archive(message);
 
     Verification verification;
     for (const DatFileEntry& shadowed : database.shadowed()) {
+        const bool is_selected =
+            std::ranges::binary_search(entries, shadowed.id, {}, &DatFileEntry::id);
+        if (!is_selected) continue;
         verification.found({shadowed.id, false,
                             fmt::format("warning: {} is listed more than once: its entry of {} "
                                         "bytes at offset 0x{:08X} is shadowed by a later one",
@@ -155,11 +163,24 @@ int run_verify(const Context& context, const VerifyArguments&) {
         context.report_archive(marrowvale_dat::error::message(passed.error()), &passed.error());
         return EXIT_FAILED;
     }
-    return interrupts.exit_status(verification.damage_found() ? EXIT_FAILED : EXIT_OK);
+    const bool failed = verification.damage_found() || !selected.unmatched.empty();
+    return interrupts.exit_status(failed ? EXIT_FAILED : EXIT_OK);
 }
 
-SubcommandRun declare_verify(CLI::App&) {
-    return [](const Context& context) { return run_verify(context, {}); };
+SubcommandRun declare_verify(CLI::App& command) {
+    struct Values {
+        std::vector<std::string> selection;
+        std::vector<std::string> types;
+    };
+    auto values = std::make_shared<Values>();
+    add_selection_operands(command, values->selection,
+                           "Files to check: ids, ranges 0x09000000-0x0900FFFF and globs '0900*' "
+                           "(with --type, these as well); all when none is named");
+    add_type_option(command, values->types,
+                    "Files of this type (the id's high byte, in hexadecimal); may be repeated");
+    return [values](const Context& context) {
+        return run_verify(context, {parse_selection(values->selection, values->types)});
+    };
 }
 
 }  // namespace marrowvale_tool

@@ -1,6 +1,7 @@
-// Which archive the program reads (--archive, then MARROWVALE_PORTAL_DAT, then the library's own
-// search; a path that names nothing is an error, never passed over), and what it says of an
-// archive it cannot open. Every subcommand opens the archive the same way.
+// Which archive the program reads (--archive or the first operand that is no id, then
+// MARROWVALE_PORTAL_DAT, then ./portal.dat, never the tree it was built from; a path that names
+// nothing is an error, never passed over), and what it says of an archive it cannot open. Every
+// subcommand opens the archive the same way.
 
 #include "test_text.hpp"
 #include "tool_archives.hpp"
@@ -65,24 +66,148 @@ TEST(ArchiveLocation, TheVariableIsUsedWithoutAGivenPath) {
     EXPECT_EQ(first_line(run.out), "archive:          " + named.path());
 }
 
+ToolRun run_in(const TempDir& folder, const std::vector<std::string>& arguments,
+               const std::vector<std::string>& environment) {
+    return run_tool_with({.working_directory = folder.path().string()}, arguments, environment);
+}
+
 TEST(ArchiveLocation, NothingFoundSaysWhereItLooked) {
-    if (std::filesystem::exists(MARROWVALE_SOURCE_DIR_PORTAL_DAT)) {
-        GTEST_SKIP() << "an archive lies at " << MARROWVALE_SOURCE_DIR_PORTAL_DAT;
-    }
+    const TempDir folder;
+    const std::string where = std::filesystem::canonical(folder.path()).string();
     // An empty variable counts as unset.
     for (const std::vector<std::string>& environment :
          {std::vector<std::string>{}, std::vector<std::string>{VARIABLE + "="}}) {
-        const ToolRun run = run_tool({"verify"}, environment);
+        const ToolRun run = run_in(folder, {"verify"}, environment);
         EXPECT_EQ(run.exit_status, 1);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, "marrowvale: no archive found: --archive was not given, " + VARIABLE +
-                               " is not set, and nothing is at " +
-                               std::filesystem::path(MARROWVALE_SOURCE_DIR_PORTAL_DAT)
-                                   .lexically_normal()
-                                   .string() +
-                               "; name an archive with --archive PATH or " + VARIABLE + "\n");
+        EXPECT_EQ(run.err,
+                  "marrowvale: no archive found: none was given with --archive or as the "
+                  "first operand, " +
+                      VARIABLE + " is not set, and nothing is at ./portal.dat (in " + where +
+                      "); name an archive with -a PATH, as the first operand, "
+                      "or with " +
+                      VARIABLE + "\n");
     }
 }
+
+TEST(ArchiveLocation, PortalDatInTheWorkingFolderIsTheLastPlace) {
+    const TempDir folder;
+    const ToolArchive archive = sound_archive();
+    std::filesystem::copy_file(archive.path(), folder.file("portal.dat"));
+    const ToolRun run = run_in(folder, {"info"}, {});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(first_line(run.out), "archive:          ./portal.dat");
+
+    // A variable that names nothing is a mistake to say, not a reason to read another archive.
+    const std::string missing = folder.file("missing.dat").string();
+    const ToolRun named = run_in(folder, {"info"}, {VARIABLE + "=" + missing});
+    EXPECT_EQ(named.exit_status, 1);
+    EXPECT_EQ(named.out, "");
+    EXPECT_EQ(named.err, "marrowvale: " + missing + ": No such file or directory (named by " +
+                             VARIABLE + ")\n");
+}
+
+// The archive as people give it: the first operand, before or after the subcommand, reads as
+// -a does; the variable and ./portal.dat are then not looked at.
+TEST(ArchiveOperand, IsTheArchiveBeforeOrAfterTheSubcommand) {
+    const ToolArchive archive = sound_archive();
+    const ToolArchive other = empty_archive();
+    const TempDir folder;
+    std::filesystem::copy_file(other.path(), folder.file("portal.dat"));
+    struct Spelling {
+        std::vector<std::string> with_option;
+        std::vector<std::string> with_operand;
+    };
+    const std::string path = archive.path();
+    const std::vector<Spelling> spellings = {
+        {{"-a", path, "ls"}, {path, "ls"}},
+        {{"-a", path, "ls"}, {"ls", path}},
+        {{"ls", "0900*", "-a", path}, {"ls", path, "0900*"}},
+        {{"ls", "0900*", "-a", path}, {"--debug", path, "ls", "0900*"}},
+        {{"ls", "--type", "09", "-a", path}, {"ls", "--type", "09", path}},
+        {{"cat", "0x0A000001", "-a", path}, {"cat", path, "0x0A000001"}},
+        {{"cat", "0x0A000001", "-a", path}, {"--jobs", "2", path, "cat", "0x0A000001"}},
+        {{"info", "-a", path}, {"info", path}},
+        {{"verify", "-a", path}, {"verify", "--jobs=1", path}},
+        {{"motion-table", "0x09000002", "-a", path}, {"motion-table", path, "0x09000002"}},
+    };
+    for (const Spelling& spelling : spellings) {
+        const ToolRun expected =
+            run_in(folder, spelling.with_option, {VARIABLE + "=" + other.path()});
+        const ToolRun run = run_in(folder, spelling.with_operand, {VARIABLE + "=" + other.path()});
+        EXPECT_EQ(run.exit_status, 0) << run.err;
+        EXPECT_EQ(run.out, expected.out) << spelling.with_operand.front();
+        EXPECT_EQ(run.err, expected.err);
+    }
+}
+
+// An operand that reads as an id is one, even when a file of that name exists; with -a, no
+// operand is the archive.
+TEST(ArchiveOperand, AnIdIsNeverTheArchive) {
+    const ToolArchive archive = sound_archive();
+    const TempDir folder;
+    std::filesystem::copy_file(archive.path(), folder.file("0A000001"));
+    const ToolRun id = run_in(folder, {"cat", "0A000001"}, {VARIABLE + "=" + archive.path()});
+    EXPECT_EQ(id.exit_status, 0) << id.err;
+    EXPECT_EQ(id.out, as_text(archive.content(TEXT_ID)));
+
+    const ToolRun given = run_in(folder, {"ls", "-a", archive.path(), archive.path()}, {});
+    EXPECT_EQ(given.exit_status, 2);
+    EXPECT_TRUE(first_line(given.err).starts_with("marrowvale: SELECTION: '" + archive.path() +
+                                                  "' is not a file id, range or glob: "))
+        << given.err;
+}
+
+struct NeitherCase {
+    std::string name;
+    std::vector<std::string> arguments;
+    std::string message;  // the first line of standard error
+};
+
+const std::string ID_FORMS =
+    "0x and 1 to 8 hexadecimal digits (0x9000001), exactly 8 hexadecimal digits (09000001) or a "
+    "path ending in XXXXXXXX.bin (out/09/09000001.bin); ids are hexadecimal, never decimal";
+
+const NeitherCase NEITHER_CASES[] = {
+    {"cat",
+     {"cat", "foo.dat", "0x01000001"},
+     "marrowvale: 'foo.dat' is neither an archive that exists nor a file id: give " + ID_FORMS},
+    {"ls",
+     {"ls", "foo.dat"},
+     "marrowvale: 'foo.dat' is neither an archive that exists nor a file id, range or glob: give "
+     "an id as " +
+         ID_FORMS +
+         "; a range as 0x09000000-0x0900FFFF; or a glob on the 8 digits, with * and ?, as "
+         "'0900*' or '0x0900*'"},
+    {"info",
+     {"info", "foo.dat"},
+     "marrowvale: 'foo.dat' is not an archive that exists, and info takes no other operand"},
+};
+
+class ArchiveOperandNeither : public ::testing::TestWithParam<NeitherCase> {};
+
+TEST_P(ArchiveOperandNeither, IsAUsageErrorNamingBothReadings) {
+    const ToolArchive archive = sound_archive();
+    const TempDir folder;
+    const ToolRun run = run_in(folder, GetParam().arguments, {VARIABLE + "=" + archive.path()});
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(first_line(run.err), GetParam().message);
+}
+
+// Before the subcommand's name, a name that is no file can only have been meant as one of the two.
+TEST(ArchiveOperand, BeforeTheSubcommandANameThatIsNoFileIsAUsageError) {
+    const ToolArchive archive = sound_archive();
+    const TempDir folder;
+    const ToolRun run = run_in(folder, {"foo.dat", "ls"}, {VARIABLE + "=" + archive.path()});
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(first_line(run.err),
+              "marrowvale: 'foo.dat' is neither an archive that exists nor a subcommand");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ArchiveOperandNeither, ::testing::ValuesIn(NEITHER_CASES),
+                         case_name<NeitherCase>);
 
 std::vector<std::uint8_t> header_of(std::size_t length) {
     const ToolArchive archive = sound_archive();
@@ -128,8 +253,8 @@ const OpenCase OPEN_CASES[] = {
      "bytes (it ends at offset 0x190)",
      "BinRead(ReadError { cause: Error { kind: UnexpectedEof, message: \"failed to fill whole "
      "buffer\" }, context: [\"While parsing field 'version_minor' in DatHeader (at "},
-    {"root_node_past_the_end", root_past_the_end,
-     "", "Io(Error { kind: UnexpectedEof, message: \"failed to fill whole buffer\" })"},
+    {"root_node_past_the_end", root_past_the_end, "",
+     "Io(Error { kind: UnexpectedEof, message: \"failed to fill whole buffer\" })"},
     {"node_of_62_entries", node_of_62_entries,
      "damaged directory: the directory node at 0x00006800 lists more entries than the 61 a node "
      "holds",
@@ -164,8 +289,7 @@ TEST_P(OpenFailure, IsOneLineInWordsAndTheDebugFormWithDebug) {
     EXPECT_EQ(lines_of(debug.err).size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, OpenFailure, ::testing::ValuesIn(OPEN_CASES),
-                         case_name<OpenCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, OpenFailure, ::testing::ValuesIn(OPEN_CASES), case_name<OpenCase>);
 
 TEST(OpenFailure, ADirectoryIsNoArchive) {
     const TempDir folder;
@@ -192,10 +316,14 @@ TEST(OpenFailure, EverySubcommandReportsItAlike) {
         "marrowvale: " + archive.path() +
         ": too short to be an archive: it is 330 bytes long, and the archive header alone needs "
         "400 bytes (it ends at offset 0x190)\n";
-    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-             {"info"}, {"ls"}, {"ls", "--long", "--json"}, {"cat", "0x01000001"},
-             {"extract", "--to", folder.path().string()}, {"verify"},
-             {"motion-table", "0x09000001"}}) {
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{"info"},
+                                               {"ls"},
+                                               {"ls", "--long", "--json"},
+                                               {"cat", "0x01000001"},
+                                               {"extract", "--to", folder.path().string()},
+                                               {"verify"},
+                                               {"motion-table", "0x09000001"}}) {
         std::vector<std::string> with_archive = arguments;
         with_archive.insert(with_archive.end(), {"-a", archive.path()});
         const ToolRun run = run_tool(with_archive);

@@ -12,8 +12,13 @@ namespace marrowvale_tool_test {
 namespace {
 
 const std::string SUBCOMMANDS = "info, ls, cat, extract, verify or motion-table";
-const std::string NOT_AN_ID = "is not a file id: give it in hexadecimal as 0x09000001 or in "
-                              "decimal as 150994945";
+const std::string ID_FORMS =
+    "0x and 1 to 8 hexadecimal digits (0x9000001), exactly 8 hexadecimal digits (09000001) or a "
+    "path ending in XXXXXXXX.bin (out/09/09000001.bin); ids are hexadecimal, never decimal";
+const std::string NOT_AN_ID = "is not a file id: give " + ID_FORMS;
+const std::string SELECTION_FORMS = "give an id as " + ID_FORMS +
+                                    "; a range as 0x09000000-0x0900FFFF; or a glob on the 8 "
+                                    "digits, with * and ?, as '0900*' or '0x0900*'";
 
 const std::string RUN_PROGRAM_HELP = "Run 'marrowvale --help' for usage.";
 
@@ -47,17 +52,13 @@ const UsageCase USAGE_CASES[] = {
      "marrowvale: the following argument was not expected: --raw",
      run_help_of("ls")},
     {"cat_without_id", {"cat"}, "marrowvale: ID is required", run_help_of("cat")},
-    {"cat_with_two_ids",
-     {"cat", "1", "2"},
-     "marrowvale: the following argument was not expected: 2",
-     run_help_of("cat")},
     {"malformed_hex_id",
-     {"cat", "0x0900000G"},
+     {"cat", "-a", "x.dat", "0x0900000G"},
      "marrowvale: ID: '0x0900000G' " + NOT_AN_ID,
      run_help_of("cat")},
     {"id_past_32_bits",
-     {"cat", "4294967296"},
-     "marrowvale: ID: '4294967296' " + NOT_AN_ID,
+     {"cat", "-a", "x.dat", "0x100000000"},
+     "marrowvale: ID: '0x100000000' " + NOT_AN_ID,
      run_help_of("cat")},
     {"negative_id",
      {"motion-table", "-1"},
@@ -73,7 +74,8 @@ const UsageCase USAGE_CASES[] = {
      run_help_of("motion-table")},
     {"type_past_a_byte",
      {"ls", "--type", "0x100"},
-     "marrowvale: --type: '0x100' is not a file type: give the id's high byte, 0x00 to 0xFF",
+     "marrowvale: --type: '0x100' is not a file type: give the id's high byte in hexadecimal, "
+     "0x00 to 0xFF (also as 00 to FF)",
      run_help_of("ls")},
     {"extract_without_folder",
      {"extract", "0x01000001"},
@@ -81,7 +83,7 @@ const UsageCase USAGE_CASES[] = {
      run_help_of("extract")},
     {"extract_with_a_malformed_id",
      {"extract", "--to", "out", "0x01000001", "one"},
-     "marrowvale: ID: 'one' " + NOT_AN_ID,
+     "marrowvale: SELECTION: 'one' is not a file id, range or glob: " + SELECTION_FORMS,
      run_help_of("extract")},
     {"no_jobs",
      {"verify", "--jobs", "0"},
@@ -115,7 +117,7 @@ const UsageCase USAGE_CASES[] = {
      "'--type'?",
      run_help_of("ls")},
     {"mistyped_program_option",
-     {"--debgu", "cat", "1"},
+     {"--debgu", "cat", "0x1"},
      "marrowvale: the following argument was not expected: --debgu; did you mean '--debug'?",
      run_help_of("cat")},
     {"mistyped_option_without_a_subcommand",
@@ -123,7 +125,7 @@ const UsageCase USAGE_CASES[] = {
      "marrowvale: the following argument was not expected: --jbos; did you mean '--jobs'?",
      RUN_PROGRAM_HELP},
     {"mistyped_option_and_its_value",
-     {"--jbos", "3", "ls"},
+     {"--jbos", "3", "-a", "x.dat", "ls"},
      "marrowvale: the following arguments were not expected: 3 --jbos; did you mean '--jobs'?",
      run_help_of("ls")},
     {"option_of_another_subcommand",
@@ -134,18 +136,19 @@ const UsageCase USAGE_CASES[] = {
     // What the program echoes of its arguments reaches the terminal escaped: C0 and C1 controls
     // (ESC; CSI as the bytes C2 9B) and bytes that are not UTF-8.
     {"escape_in_an_id",
-     {"cat", "\x1b[2J"},
+     {"cat", "-a", "x.dat", "\x1b[2J"},
      "marrowvale: ID: '\\u{1b}[2J' " + NOT_AN_ID,
      run_help_of("cat")},
     {"csi_in_an_id",
-     {"motion-table",
+     {"motion-table", "-a", "x.dat",
       "\xc2\x9b"
       "31m"},
      "marrowvale: ID: '\\u{9b}31m' " + NOT_AN_ID,
      run_help_of("motion-table")},
     {"invalid_utf8_in_a_type",
      {"ls", "--type", "0x\xff"},
-     "marrowvale: --type: '0x\\xff' is not a file type: give the id's high byte, 0x00 to 0xFF",
+     "marrowvale: --type: '0x\\xff' is not a file type: give the id's high byte in hexadecimal, "
+     "0x00 to 0xFF (also as 00 to FF)",
      run_help_of("ls")},
     {"newline_in_a_subcommand",
      {"in\nfo"},
@@ -155,8 +158,14 @@ const UsageCase USAGE_CASES[] = {
      {"ls", "--\x1b]0;x\x07"},
      "marrowvale: the following argument was not expected: --\\u{1b}]0;x\\u{7}",
      run_help_of("ls")},
+    // Without -a, an operand that is no id may be the archive: when it is neither, both
+    // readings are named, escaped like any other echoed text.
+    {"escape_in_an_operand",
+     {"cat", "\x1b[2J"},
+     "marrowvale: '\\u{1b}[2J' is neither an archive that exists nor a file id: give " + ID_FORMS,
+     run_help_of("cat")},
     {"valid_utf8_kept",
-     {"cat", "0x09\xc3\xa9"},
+     {"cat", "-a", "x.dat", "0x09\xc3\xa9"},
      "marrowvale: ID: '0x09\xc3\xa9' " + NOT_AN_ID,
      run_help_of("cat")},
 };
@@ -182,16 +191,16 @@ const HelpCase HELP_CASES[] = {
     {"program", {"--help"}, "Usage: marrowvale [OPTIONS] SUBCOMMAND"},
     {"program_short", {"-h"}, "Usage: marrowvale [OPTIONS] SUBCOMMAND"},
     {"info", {"info", "--help"}, "Usage: marrowvale info [OPTIONS]"},
-    {"ls", {"ls", "--help"}, "Usage: marrowvale ls [OPTIONS]"},
-    {"cat", {"cat", "--help"}, "Usage: marrowvale cat [OPTIONS] ID"},
-    {"extract", {"extract", "--help"}, "Usage: marrowvale extract [OPTIONS] [ID...]"},
-    {"verify", {"verify", "-h"}, "Usage: marrowvale verify [OPTIONS]"},
+    {"ls", {"ls", "--help"}, "Usage: marrowvale ls [OPTIONS] [SELECTION...]"},
+    {"cat", {"cat", "--help"}, "Usage: marrowvale cat [OPTIONS] ID..."},
+    {"extract", {"extract", "--help"}, "Usage: marrowvale extract [OPTIONS] [SELECTION...]"},
+    {"verify", {"verify", "-h"}, "Usage: marrowvale verify [OPTIONS] [SELECTION...]"},
     {"motion_table", {"motion-table", "--help"}, "Usage: marrowvale motion-table [OPTIONS] ID"},
     // Help wins over what is missing or wrong around it.
-    {"despite_a_missing_id", {"cat", "--help"}, "Usage: marrowvale cat [OPTIONS] ID"},
+    {"despite_a_missing_id", {"cat", "--help"}, "Usage: marrowvale cat [OPTIONS] ID..."},
     {"after_program_options",
      {"-a", "/nothing/here.dat", "ls", "--help"},
-     "Usage: marrowvale ls [OPTIONS]"},
+     "Usage: marrowvale ls [OPTIONS] [SELECTION...]"},
 };
 
 class Help : public ::testing::TestWithParam<HelpCase> {};
@@ -206,6 +215,19 @@ TEST_P(Help, GoesToStandardOutputAndExitsZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Help, ::testing::ValuesIn(HELP_CASES), case_name<HelpCase>);
+
+// Decimal ids are gone: help says so, and where the archive is looked for.
+TEST(Help, SaysIdsAreHexadecimalAndWhereTheArchiveIs) {
+    const ToolRun run = run_tool({"--help"});
+    EXPECT_EQ(run.exit_status, 0);
+    for (const std::string said :
+         {"Decimal ids and types are not accepted.",
+          "The archive is -a PATH, or the first operand before or after the subcommand when it is "
+          "not an id; else MARROWVALE_PORTAL_DAT; else ./portal.dat."}) {
+        EXPECT_NE(run.out.find(said), std::string::npos) << said;
+    }
+    EXPECT_EQ(run.out.find("source tree"), std::string::npos) << run.out;
+}
 
 TEST(Version, IsOneLineOnStandardOutput) {
     const ToolRun run = run_tool({"--version"});

@@ -120,7 +120,7 @@ TEST(Extract, TypeAndIdsSelectTogether) {
     const ToolArchive archive = sound_archive();
     const TempDir folder;
     const ToolRun run = run_tool({"extract", "--to", folder.path().string(), "--type", "0x09",
-                                  "0x0A000001", "150994945", "0x0a000001", "-a", archive.path()});
+                                  "0x0A000001", "09000001", "0x0a000001", "-a", archive.path()});
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out, summary({.written = 3}, folder.path()));
@@ -135,7 +135,7 @@ TEST(Extract, AMissingIdIsReportedAndTheOthersWritten) {
                                   "0x0A000001", "-a", archive.path()});
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.err,
-              "marrowvale: " + archive.path() + ": file 0x0B000000 is not in the archive\n");
+              "marrowvale: " + archive.path() + ": 0x0B000000 matches no file in the archive\n");
     EXPECT_EQ(run.out, summary({.written = 1, .missing = 1}, folder.path()));
     EXPECT_EQ(files_under(folder.path()), expected_files(archive, {TEXT_ID}));
 }

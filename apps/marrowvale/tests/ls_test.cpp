@@ -31,15 +31,18 @@ TEST(Ls, OneLinePerFileByAscendingId) {
     const std::string creature = compressed_size(archive, CREATURE_TABLE_ID);
     EXPECT_EQ(run.out,
               "0x01000001        3000  -  1600000000      3\n"
-              "0x01000002  " + std::string(10 - packed.size(), ' ') + packed +
-              "  C  1600000001      1\n"
-              "0x03000001          10  C           7      2\n"
-              "0x09000001  " + std::string(10 - table.size(), ' ') + table +
-              "  C  1600000002      9\n"
-              "0x09000002  " + std::string(10 - creature.size(), ' ') + creature +
-              "  -  1600000003      4\n"
-              "0x0A000001          15  -  4294967295  4294967295\n"
-              "0x0D000003           0  -           0      0\n");
+              "0x01000002  " +
+                  std::string(10 - packed.size(), ' ') + packed +
+                  "  C  1600000001      1\n"
+                  "0x03000001          10  C           7      2\n"
+                  "0x09000001  " +
+                  std::string(10 - table.size(), ' ') + table +
+                  "  C  1600000002      9\n"
+                  "0x09000002  " +
+                  std::string(10 - creature.size(), ' ') + creature +
+                  "  -  1600000003      4\n"
+                  "0x0A000001          15  -  4294967295  4294967295\n"
+                  "0x0D000003           0  -           0      0\n");
 }
 
 TEST(Ls, LongAddsTheDecompressedSize) {
@@ -63,7 +66,7 @@ TEST(Ls, TypeSelectsByTheHighByte) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_TRUE(lines[0].starts_with("0x09000001  "));
     EXPECT_TRUE(lines[1].starts_with("0x09000002  "));
-    EXPECT_EQ(run_tool({"ls", "--type", "10", "-a", archive.path()}).out,
+    EXPECT_EQ(run_tool({"ls", "--type", "0A", "-a", archive.path()}).out,
               run_tool({"ls", "--type", "0x0a", "-a", archive.path()}).out);
 
     for (const std::string type : {"0x04", "0xFF"}) {
@@ -86,8 +89,8 @@ void expect_entries(const ToolArchive& archive, const json& listing, bool long_f
             keys.insert(key);
             EXPECT_TRUE(value.is_number_unsigned()) << key;
         }
-        std::set<std::string> expected_keys = {"id", "bit_flags", "offset", "size", "timestamp",
-                                               "version"};
+        std::set<std::string> expected_keys = {"id",   "bit_flags", "offset",
+                                               "size", "timestamp", "version"};
         if (long_form) expected_keys.insert("uncompressed_size");
         EXPECT_EQ(keys, expected_keys);
         EXPECT_EQ(object["id"].get<std::uint64_t>(), ids[i]);

@@ -11,6 +11,7 @@
 #include <marrowvale_harness_testing/child_process.hpp>
 #include <marrowvale_test_support/motion_table_writer.hpp>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -52,7 +53,7 @@ TEST(MotionTable, TheReportIsTheInspectionCases) {
     ASSERT_GT(lines_of(expected).size(), 1000u);
     EXPECT_EQ(motion_table_report::report_difference(run.out, expected), std::nullopt);
     EXPECT_EQ(
-        run_tool({"motion-table", "150994945", "--format", "report", "-a", archive.path()}).out,
+        run_tool({"motion-table", "09000001", "--format", "report", "-a", archive.path()}).out,
         run.out);
 }
 
@@ -65,9 +66,9 @@ TEST(MotionTable, AnotherTablesReportLeavesOutTheHumanCharacter) {
     // The same table under the human table's id, as the inspection case reports it.
     const ToolArchive as_human = [] {
         ToolArchive made = empty_archive();
-        made.written = marrowvale_test_support::write_archive({FileSpec{
-            .id = HUMAN_TABLE_ID,
-            .bytes = marrowvale_test_support::serialize_motion_table(creature_table())}});
+        made.written = marrowvale_test_support::write_archive(
+            {FileSpec{.id = HUMAN_TABLE_ID,
+                      .bytes = marrowvale_test_support::serialize_motion_table(creature_table())}});
         made.written.write_to(made.file->path());
         return made;
     }();
@@ -129,7 +130,7 @@ TEST(MotionTable, JsonIsOneDocumentOfTheTable) {
     const ToolArchive archive = sound_archive();
     for (const std::uint32_t id : {HUMAN_TABLE_ID, CREATURE_TABLE_ID}) {
         const ToolRun run = run_tool(
-            {"motion-table", std::to_string(id), "--format", "json", "-a", archive.path()});
+            {"motion-table", fmt::format("{:08X}", id), "--format", "json", "-a", archive.path()});
         EXPECT_EQ(run.exit_status, 0);
         EXPECT_EQ(run.err, "");
         const nlohmann::json table = nlohmann::json::parse(run.out);
@@ -148,8 +149,8 @@ TEST(MotionTable, TheGraphIsOneThatGraphvizDraws) {
     if (!std::filesystem::exists(dot)) GTEST_SKIP() << "Graphviz is not installed";
     marrowvale_test_support::TempFile graph(".dot");
     std::ofstream(graph.path(), std::ios::binary) << run.out;
-    const auto drawn = marrowvale_harness::testing::run_child(
-        dot.string(), {"-Tsvg", graph.path().string()}, {});
+    const auto drawn =
+        marrowvale_harness::testing::run_child(dot.string(), {"-Tsvg", graph.path().string()}, {});
     EXPECT_EQ(drawn.exit_status, 0) << drawn.err;
     EXPECT_NE(drawn.out.find("<svg"), std::string::npos);
 }

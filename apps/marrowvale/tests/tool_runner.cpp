@@ -138,6 +138,9 @@ ToolRun run_tool_with(const SpawnOptions& options, const std::vector<std::string
             ::setrlimit(RLIMIT_FSIZE, &limit);
             ::signal(SIGXFSZ, SIG_IGN);
         }
+        if (!options.working_directory.empty() && ::chdir(options.working_directory.c_str()) != 0) {
+            ::_exit(126);
+        }
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }

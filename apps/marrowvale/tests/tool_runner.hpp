@@ -34,6 +34,8 @@ struct SpawnOptions {
     // Files larger than this cannot be written (RLIMIT_FSIZE); the signal is ignored, so writes
     // past it fail with EFBIG.
     std::optional<std::uint64_t> file_size_limit{};
+    // The child's working folder; the parent's when empty.
+    std::string working_directory{};
 };
 
 ToolRun run_tool_with(const SpawnOptions& options, const std::vector<std::string>& arguments,
