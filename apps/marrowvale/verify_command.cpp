@@ -2,7 +2,7 @@
 // file of type 0x09 parsed as a motion table. One line per damaged file and per warning, by
 // ascending id, then a summary. Decompression cannot fail: a stream that ends before its declared
 // length is sound. Warnings (aliases, and entries a later entry of the same id shadows, which are
-// not read) alone leave the status 0.
+// not read) alone leave the status 0. --json gives the same as one JSON object.
 
 #include <commands.hpp>
 #include <display.hpp>
@@ -14,6 +14,8 @@
 #include <marrowvale_dat/file_type/motion_table.hpp>
 
 #include <fmt/format.h>
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
 #include <memory>
 
@@ -33,7 +35,8 @@ constexpr std::uint8_t MOTION_TABLE_TYPE = 0x09;
 
 struct Finding {
     std::uint32_t id;
-    bool damage;  // else a warning
+    bool damage;            // else a warning
+    std::string_view kind;  // "failed", "refused", "motion table", "alias" or "shadowed"
     std::string message;
 };
 
@@ -55,17 +58,17 @@ public:
                 break;
             case PassOutcome::Alias:
                 checked_.fetch_add(1, std::memory_order_relaxed);
-                found({id, false,
+                found({id, false, "alias",
                        fmt::format("warning: {} is an alias of {}: the same offset, size and flags",
                                    format_id(id), format_id(file.alias_of))});
                 break;
             case PassOutcome::Refused:
                 checked_.fetch_add(1, std::memory_order_relaxed);
-                found({id, true, marrowvale_dat::shared_bytes_message(id, file.shared)});
+                found({id, true, "refused", marrowvale_dat::shared_bytes_message(id, file.shared)});
                 break;
             case PassOutcome::Failed:
                 checked_.fetch_add(1, std::memory_order_relaxed);
-                found({id, true, fetch_message(id, *file.error)});
+                found({id, true, "failed", fetch_message(id, *file.error)});
                 break;
         }
     }
@@ -77,7 +80,7 @@ public:
 
     // The findings in id order, then the summary line.
     std::string text(std::size_t total, bool stopped) {
-        std::ranges::stable_sort(findings_, {}, &Finding::id);
+        sort();
         std::string out;
         std::size_t damaged = 0;
         for (const Finding& finding : findings_) {
@@ -98,9 +101,40 @@ public:
         return out;
     }
 
+    // One object: the counts, the damaged files and the warnings in id order, and the status:
+    // "sound", "damaged", "stopped" (before the end) or "failed" (the pass itself).
+    std::string json(std::size_t total, bool stopped, bool failed) {
+        sort();
+        nlohmann::ordered_json damaged = nlohmann::ordered_json::array();
+        nlohmann::ordered_json warnings = nlohmann::ordered_json::array();
+        for (const Finding& finding : findings_) {
+            (finding.damage ? damaged : warnings)
+                .push_back({{"id", format_id(finding.id)},
+                            {"kind", finding.kind},
+                            {"message", finding.message}});
+        }
+        const std::string_view status = failed           ? "failed"
+                                        : stopped        ? "stopped"
+                                        : damage_found() ? "damaged"
+                                                         : "sound";
+        const nlohmann::ordered_json document = {
+            {"files", total},
+            {"files_checked", checked_.load()},
+            {"decompressed", decompressed_.load()},
+            {"motion_tables_parsed", tables_.load()},
+            {"damaged", damaged},
+            {"warnings", warnings},
+            {"status", status},
+        };
+        return document.dump(1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +
+               "\n";
+    }
+
     bool damage_found() const { return std::ranges::any_of(findings_, &Finding::damage); }
 
 private:
+    void sort() { std::ranges::stable_sort(findings_, {}, &Finding::id); }
+
     void check_content(const DatFileEntry& entry, std::span<const std::uint8_t> bytes) {
         if (entry.is_compressed()) decompressed_.fetch_add(1, std::memory_order_relaxed);
         if (type_of(entry.id) != MOTION_TABLE_TYPE) return;
@@ -108,7 +142,7 @@ private:
         auto table = marrowvale_dat::file_type::motion_table::MotionTable::read(cursor);
         tables_.fetch_add(1, std::memory_order_relaxed);
         if (!table) {
-            found({entry.id, true,
+            found({entry.id, true, "motion table",
                    marrowvale_dat::file_type::motion_table::failure_message(
                        entry.id, table.error(), cursor.bytes().size(), cursor.position())});
         }
@@ -123,7 +157,7 @@ private:
 
 }  // namespace
 
-int run_verify(const Context& context, const VerifyArguments&) {
+int run_verify(const Context& context, const VerifyArguments& arguments) {
     auto archive = open_archive(context);
     if (!archive) return EXIT_FAILED;
     const marrowvale_dat::DatDatabase& database = archive->database;
@@ -131,7 +165,7 @@ int run_verify(const Context& context, const VerifyArguments&) {
 
     Verification verification;
     for (const DatFileEntry& shadowed : database.shadowed()) {
-        verification.found({shadowed.id, false,
+        verification.found({shadowed.id, false, "shadowed",
                             fmt::format("warning: {} is listed more than once: its entry of {} "
                                         "bytes at offset 0x{:08X} is shadowed by a later one",
                                         format_id(shadowed.id), shadowed.size, shadowed.offset)});
@@ -150,7 +184,9 @@ int run_verify(const Context& context, const VerifyArguments&) {
                                 .needs_bytes = Verification::needs_bytes});
     }
     const bool stopped = passed ? passed->stopped : passed.error().site().shrank;
-    context.out.write(verification.text(entries.size(), stopped));
+    context.out.write(arguments.json
+                          ? verification.json(entries.size(), stopped, !passed && !stopped)
+                          : verification.text(entries.size(), stopped));
     if (!passed) {
         context.report_archive(marrowvale_dat::error::message(passed.error()), &passed.error());
         return EXIT_FAILED;
@@ -158,8 +194,10 @@ int run_verify(const Context& context, const VerifyArguments&) {
     return interrupts.exit_status(verification.damage_found() ? EXIT_FAILED : EXIT_OK);
 }
 
-SubcommandRun declare_verify(CLI::App&) {
-    return [](const Context& context) { return run_verify(context, {}); };
+SubcommandRun declare_verify(CLI::App& command) {
+    auto arguments = std::make_shared<VerifyArguments>();
+    command.add_flag("--json", arguments->json, "One JSON object");
+    return [arguments](const Context& context) { return run_verify(context, *arguments); };
 }
 
 }  // namespace marrowvale_tool

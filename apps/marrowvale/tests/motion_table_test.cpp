@@ -12,6 +12,7 @@
 #include <marrowvale_test_support/motion_table_writer.hpp>
 
 #include <gtest/gtest.h>
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
@@ -127,7 +128,10 @@ TEST(MotionTable, JsonIsOneDocumentOfTheTable) {
         EXPECT_EQ(run.exit_status, 0);
         EXPECT_EQ(run.err, "");
         const nlohmann::json table = nlohmann::json::parse(run.out);
-        EXPECT_EQ(table.at("id"), id);
+        EXPECT_EQ(table.at("id"), fmt::format("0x{:08X}", id));
+        // Both tables' default styles are named stances.
+        EXPECT_TRUE(table.at("default_style").get<std::string>().starts_with("0x8000"));
+        EXPECT_TRUE(table.at("default_style_name").is_string());
     }
 }
 
