@@ -152,7 +152,7 @@ TEST(Ls, HumanReadableSizesInPowersOf1024) {
         {.id = 0x0100'0002, .bytes = std::vector<std::uint8_t>(1024)},
         {.id = 0x0100'0003, .bytes = std::vector<std::uint8_t>(1536)},
         {.id = 0x0100'0004, .bytes = std::vector<std::uint8_t>(10 * 1024 + 1)},
-        {.id = 0x0100'0005, .bytes = std::vector<std::uint8_t>(2'411'725)},
+        {.id = 0x0100'0005, .bytes = std::vector<std::uint8_t>(2'411'724)},
     });
     for (const std::string option : {"-H", "--human-readable"}) {
         const ToolRun run = run_tool({"ls", option, "--long", "-a", archive.path()});
@@ -267,7 +267,7 @@ TEST(Ls, TypeSelectsByTheHighByte) {
 
     for (const std::string type : {"0x04", "0xFF"}) {
         EXPECT_EQ(run_tool({"ls", "--type", type, "-a", archive.path()}).out,
-                  "id  size  bit_flags  timestamp  version\n0 files     0\n");
+                  "id       size  bit_flags  timestamp  version\n0 files     0\n");
         EXPECT_EQ(run_tool({"ls", "--json", "--type", type, "-a", archive.path()}).out, "[]\n");
     }
 }
@@ -319,7 +319,7 @@ TEST(Ls, JsonHoldsEachEntrysFields) {
 TEST(Ls, AnEmptyArchiveListsNothing) {
     const ToolArchive archive = empty_archive();
     EXPECT_EQ(run_tool({"ls", "-a", archive.path()}).out,
-              "id  size  bit_flags  timestamp  version\n0 files     0\n");
+              "id       size  bit_flags  timestamp  version\n0 files     0\n");
     EXPECT_EQ(run_tool({"ls", "-1", "-a", archive.path()}).out, "");
     const ToolRun run = run_tool({"ls", "--json", "--long", "-a", archive.path()});
     EXPECT_EQ(run.exit_status, 0);

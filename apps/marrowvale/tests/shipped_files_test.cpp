@@ -122,10 +122,13 @@ TEST(Completion, CompletesPathsAfterArchiveAndFoldersAfterTo) {
 
 TEST(ManualPage, RendersWithoutWarningsAndNamesEverySubcommand) {
     if (!installed("groff")) GTEST_SKIP() << "groff is not installed; nothing to render with";
-    const Shell rendered = run_shell(std::string("groff -man -Tascii -ww -P-cbou '") +
-                                     MARROWVALE_MAN_PAGE_PATH + "' 2>&1");
-    ASSERT_EQ(rendered.status, 0) << rendered.out;
-    EXPECT_EQ(rendered.out.find("warning"), std::string::npos) << rendered.out;
+    const std::string groff =
+        std::string("groff -man -Tascii -ww -P-cbou '") + MARROWVALE_MAN_PAGE_PATH + "'";
+    const Shell warnings = run_shell("{ " + groff + " 2>&1 > /dev/null; }");
+    EXPECT_EQ(warnings.status, 0);
+    EXPECT_EQ(warnings.out, "");
+    const Shell rendered = run_shell("{ " + groff + " 2> /dev/null; }");
+    ASSERT_EQ(rendered.status, 0);
     const std::string& text = rendered.out;  // plain text: no bold, no underline
     for (const auto& row : marrowvale_tool::subcommands()) {
         EXPECT_NE(text.find("\n   " + std::string(row.name)), std::string::npos) << row.name;
