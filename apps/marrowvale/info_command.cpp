@@ -33,16 +33,25 @@ void header_field(std::string& out, std::string_view name, std::uint32_t value) 
     field(out, fmt::format("  {}", name), fmt::format("{} (0x{:08X})", value, value));
 }
 
-// The 16 raw bytes in hexadecimal, then as text with "." for what is not printable.
-std::string version_string_text(const std::array<std::uint8_t, 16>& bytes) {
+// The 16 raw bytes in hexadecimal, and as text with "." for what is not printable.
+struct VersionString {
     std::string hex;
     std::string text;
+};
+
+VersionString version_string(const std::array<std::uint8_t, 16>& bytes) {
+    VersionString parts;
     for (const std::uint8_t byte : bytes) {
-        if (!hex.empty()) hex.push_back(' ');
-        hex += fmt::format("{:02X}", byte);
-        text.push_back(byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '.');
+        if (!parts.hex.empty()) parts.hex.push_back(' ');
+        parts.hex += fmt::format("{:02X}", byte);
+        parts.text.push_back(byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '.');
     }
-    return fmt::format("{} \"{}\"", hex, text);
+    return parts;
+}
+
+std::string version_string_text(const std::array<std::uint8_t, 16>& bytes) {
+    const VersionString parts = version_string(bytes);
+    return fmt::format("{} \"{}\"", parts.hex, parts.text);
 }
 
 void header_fields(std::string& out, const DatHeader& header) {
@@ -114,13 +123,7 @@ std::string info_text(const Context& context, const DatHeader& header, const Arc
 }
 
 nlohmann::ordered_json header_json(const DatHeader& header) {
-    std::string hex;
-    std::string text;
-    for (const std::uint8_t byte : header.version_string) {
-        if (!hex.empty()) hex.push_back(' ');
-        hex += fmt::format("{:02X}", byte);
-        text.push_back(byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '.');
-    }
+    const auto [hex, text] = version_string(header.version_string);
     return {
         {"magic", header.magic},
         {"block_size", header.block_size},
@@ -137,7 +140,6 @@ nlohmann::ordered_json header_json(const DatHeader& header) {
         {"master_map_id", header.master_map_id},
         {"engine_version", header.engine_version},
         {"game_version", header.game_version},
-        // The 16 raw bytes in hexadecimal, and as text with "." for what is not printable.
         {"version_string", hex},
         {"version_string_text", text},
         {"version_minor", header.version_minor},

@@ -128,8 +128,8 @@ const OpenCase OPEN_CASES[] = {
      "bytes (it ends at offset 0x190)",
      "BinRead(ReadError { cause: Error { kind: UnexpectedEof, message: \"failed to fill whole "
      "buffer\" }, context: [\"While parsing field 'version_minor' in DatHeader (at "},
-    {"root_node_past_the_end", root_past_the_end, "",
-     "Io(Error { kind: UnexpectedEof, message: \"failed to fill whole buffer\" })"},
+    {"root_node_past_the_end", root_past_the_end,
+     "", "Io(Error { kind: UnexpectedEof, message: \"failed to fill whole buffer\" })"},
     {"node_of_62_entries", node_of_62_entries,
      "damaged directory: the directory node at 0x00006800 lists more entries than the 61 a node "
      "holds",
@@ -143,10 +143,9 @@ TEST_P(OpenFailure, IsOneLineInWordsAndTheDebugFormWithDebug) {
     const ToolArchive archive = archive_of_bytes(GetParam().bytes());
     std::string message = GetParam().message;
     if (message.empty()) {
-        message =
-            "damaged directory: the block chain of the directory node at 0x7FFFF000 runs "
-            "past the end of the archive at 0x7FFFF000 (" +
-            std::to_string(archive.length()) + " bytes)";
+        message = "damaged directory: the block chain of the directory node at 0x7FFFF000 runs "
+                  "past the end of the archive at 0x7FFFF000 (" +
+                  std::to_string(archive.length()) + " bytes)";
     }
     const ToolRun run = run_tool({"info", "-a", archive.path()});
     EXPECT_EQ(run.exit_status, 1);
@@ -161,7 +160,8 @@ TEST_P(OpenFailure, IsOneLineInWordsAndTheDebugFormWithDebug) {
     EXPECT_EQ(lines_of(debug.err).size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, OpenFailure, ::testing::ValuesIn(OPEN_CASES), case_name<OpenCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, OpenFailure, ::testing::ValuesIn(OPEN_CASES),
+                         case_name<OpenCase>);
 
 TEST(OpenFailure, ADirectoryIsNoArchive) {
     const TempDir folder;
@@ -188,14 +188,10 @@ TEST(OpenFailure, EverySubcommandReportsItAlike) {
         "marrowvale: " + archive.path() +
         ": too short to be an archive: it is 330 bytes long, and the archive header alone needs "
         "400 bytes (it ends at offset 0x190)\n";
-    for (const std::vector<std::string>& arguments :
-         std::vector<std::vector<std::string>>{{"info"},
-                                               {"ls"},
-                                               {"ls", "--long", "--json"},
-                                               {"cat", "0x01000001"},
-                                               {"extract", "--to", folder.path().string()},
-                                               {"verify"},
-                                               {"motion-table", "0x09000001"}}) {
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {"info"}, {"ls"}, {"ls", "--long", "--json"}, {"cat", "0x01000001"},
+             {"extract", "--to", folder.path().string()}, {"verify"},
+             {"motion-table", "0x09000001"}}) {
         std::vector<std::string> with_archive = arguments;
         with_archive.insert(with_archive.end(), {"-a", archive.path()});
         const ToolRun run = run_tool(with_archive);

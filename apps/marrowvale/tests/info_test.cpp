@@ -31,30 +31,40 @@ TEST(Info, TellsTheHeaderTheFilesAndTheDirectory) {
     EXPECT_EQ(run.err, "");
     const auto summary = marrowvale_sample_archive::summarize(archive.written);
     ASSERT_GT(summary.directory_depth, 1u);
-    EXPECT_EQ(
-        run.out,
-        field("archive", archive.path()) +
-            field("size", fmt::format("{} bytes", archive.length())) + "header:\n" +
-            field("  magic", number(header.magic)) + field("  block_size", number(1024)) +
-            field("  file_size", number(static_cast<std::uint32_t>(archive.length()))) +
-            field("  dataset", number(0x11)) + field("  subset", number(0x22)) +
-            field("  free_head", number(0x33)) + field("  free_tail", number(0x44)) +
-            field("  free_count", number(0x55)) +
-            field("  root_offset", number(archive.written.nodes[archive.written.root].offset())) +
-            field("  new_lru", number(0x66)) + field("  old_lru", number(0x77)) +
-            field("  use_lru", number(0x88)) + field("  master_map_id", number(0x99)) +
-            field("  engine_version", number(0xAA)) + field("  game_version", number(0xBB)) +
-            field("  version_string",
-                  "6D 61 72 72 6F 77 76 61 6C 65 2D 74 65 73 74 21 "
-                  "\"marrowvale-test!\"") +
-            field("  version_minor", number(0xCC)) + field("files", "7 (distinct ids)") +
-            field("shadowed entries", "0") +
-            // COMPRESSED_ID, SHORT_STREAM_ID and HUMAN_TABLE_ID
-            field("compressed files", "3") + "files by type:\n" + field("  0x01", "2") +
-            field("  0x03", "1") + field("  0x09", "2") + field("  0x0A", "1") +
-            field("  0x0D", "1") +
-            field("directory", fmt::format("{} nodes, depth {}", archive.written.nodes.size(),
-                                           summary.directory_depth)));
+    EXPECT_EQ(run.out,
+              field("archive", archive.path()) +
+              field("size", fmt::format("{} bytes", archive.length())) +
+              "header:\n" +
+              field("  magic", number(header.magic)) +
+              field("  block_size", number(1024)) +
+              field("  file_size", number(static_cast<std::uint32_t>(archive.length()))) +
+              field("  dataset", number(0x11)) +
+              field("  subset", number(0x22)) +
+              field("  free_head", number(0x33)) +
+              field("  free_tail", number(0x44)) +
+              field("  free_count", number(0x55)) +
+              field("  root_offset", number(archive.written.nodes[archive.written.root].offset())) +
+              field("  new_lru", number(0x66)) +
+              field("  old_lru", number(0x77)) +
+              field("  use_lru", number(0x88)) +
+              field("  master_map_id", number(0x99)) +
+              field("  engine_version", number(0xAA)) +
+              field("  game_version", number(0xBB)) +
+              field("  version_string", "6D 61 72 72 6F 77 76 61 6C 65 2D 74 65 73 74 21 "
+                                        "\"marrowvale-test!\"") +
+              field("  version_minor", number(0xCC)) +
+              field("files", "7 (distinct ids)") +
+              field("shadowed entries", "0") +
+              // COMPRESSED_ID, SHORT_STREAM_ID and HUMAN_TABLE_ID
+              field("compressed files", "3") +
+              "files by type:\n" +
+              field("  0x01", "2") +
+              field("  0x03", "1") +
+              field("  0x09", "2") +
+              field("  0x0A", "1") +
+              field("  0x0D", "1") +
+              field("directory", fmt::format("{} nodes, depth {}", archive.written.nodes.size(),
+                                             summary.directory_depth)));
 }
 
 TEST(Info, AnEmptyDirectoryHasNoNodes) {

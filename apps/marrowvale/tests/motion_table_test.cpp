@@ -11,8 +11,8 @@
 #include <marrowvale_harness_testing/child_process.hpp>
 #include <marrowvale_test_support/motion_table_writer.hpp>
 
-#include <gtest/gtest.h>
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <filesystem>

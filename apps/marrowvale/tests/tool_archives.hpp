@@ -19,17 +19,17 @@ using marrowvale_test_support::FileSpec;
 using marrowvale_test_support::WrittenArchive;
 
 // Files of the sound archive, each there for a reason.
-inline constexpr std::uint32_t BINARY_ID = 0x01000001;          // 3,000 bytes over several blocks
-inline constexpr std::uint32_t COMPRESSED_ID = 0x01000002;      // compressed text
-inline constexpr std::uint32_t SHORT_STREAM_ID = 0x03000001;    // declares 1,000 bytes, yields 6
-inline constexpr std::uint32_t HUMAN_TABLE_ID = 0x09000001;     // the human-like table, compressed
+inline constexpr std::uint32_t BINARY_ID = 0x01000001;      // 3,000 bytes over several blocks
+inline constexpr std::uint32_t COMPRESSED_ID = 0x01000002;  // compressed text
+inline constexpr std::uint32_t SHORT_STREAM_ID = 0x03000001;  // declares 1,000 bytes, yields 6
+inline constexpr std::uint32_t HUMAN_TABLE_ID = 0x09000001;   // the human-like table, compressed
 inline constexpr std::uint32_t CREATURE_TABLE_ID = 0x09000002;  // a small table, stored
-inline constexpr std::uint32_t TEXT_ID = 0x0A000001;            // a line of text
-inline constexpr std::uint32_t EMPTY_ID = 0x0D000003;           // no bytes at all
+inline constexpr std::uint32_t TEXT_ID = 0x0A000001;          // a line of text
+inline constexpr std::uint32_t EMPTY_ID = 0x0D000003;         // no bytes at all
 // Added in the damaged archive.
 inline constexpr std::uint32_t LOST_CHAIN_ID =
     0x02000001;  // compressed; its chain starts past the end
-inline constexpr std::uint32_t CUT_TABLE_ID = 0x09000003;     // a table cut after 10 bytes
+inline constexpr std::uint32_t CUT_TABLE_ID = 0x09000003;   // a table cut after 10 bytes
 inline constexpr std::uint32_t CUT_VELOCITY_ID = 0x09000004;  // a table cut inside a velocity
 // Added in the sharing archive.
 inline constexpr std::uint32_t ALIAS_ID = 0x01000003;    // BINARY_ID's entry under another id
