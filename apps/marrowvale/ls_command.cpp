@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <optional>
 
@@ -144,6 +143,13 @@ std::string columns_text(const std::vector<DatFileEntry>& entries,
     return columns.text();
 }
 
+std::optional<LsSort> sort_of(std::string_view name) {
+    if (name == "id") return LsSort::Id;
+    if (name == "size") return LsSort::Size;
+    if (name == "time") return LsSort::Time;
+    return std::nullopt;
+}
+
 }  // namespace
 
 int run_ls(const Context& context, const LsArguments& arguments) {
@@ -184,6 +190,7 @@ SubcommandRun declare_ls(CLI::App& command) {
     struct Values {
         LsArguments arguments;
         std::string type;
+        std::string sort;
     };
     auto values = std::make_shared<Values>();
     add_type_option(command, values->type, "Only files of this type (the id's high byte)");
@@ -198,15 +205,20 @@ SubcommandRun declare_ls(CLI::App& command) {
         ->excludes(long_form);
     command.add_flag("-H,--human-readable", values->arguments.human_readable,
                      "Sizes as 1.5K, 2.3M (in powers of 1024)");
-    const std::map<std::string, LsSort> sorts = {
-        {"id", LsSort::Id}, {"size", LsSort::Size}, {"time", LsSort::Time}};
     command
-        .add_option("--sort", values->arguments.sort,
+        .add_option("--sort", values->sort,
                     "id (default), size (largest first) or time (newest first); ties by id")
         ->option_text("id|size|time")
-        ->transform(CLI::CheckedTransformer(sorts, CLI::ignore_case).description(""));
+        ->check(
+            [](const std::string& text) {
+                return sort_of(text)
+                           ? std::string()
+                           : fmt::format("'{}' is not an order: give id, size or time", text);
+            },
+            "");
     return [values](const Context& context) {
         if (!values->type.empty()) values->arguments.type = parse_file_type(values->type);
+        if (!values->sort.empty()) values->arguments.sort = *sort_of(values->sort);
         return run_ls(context, values->arguments);
     };
 }

@@ -251,6 +251,9 @@ TEST(Ls, BareIdsAloneWithoutHeaderOrTotals) {
     const ToolRun unknown = run_tool({"ls", "--sort", "name", "-a", archive.path()});
     EXPECT_EQ(unknown.exit_status, 2);
     EXPECT_EQ(unknown.out, "");
+    EXPECT_TRUE(unknown.err.starts_with(
+        "marrowvale: --sort: 'name' is not an order: give id, size or time\n"))
+        << unknown.err;
 }
 
 TEST(Ls, TypeSelectsByTheHighByte) {
