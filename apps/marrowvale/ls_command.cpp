@@ -9,7 +9,6 @@
 #include <options.hpp>
 #include <pass_reader.hpp>
 #include <size_text.hpp>
-#include <text_columns.hpp>
 
 #include <marrowvale_common/try.hpp>
 
@@ -109,39 +108,112 @@ void write_json(const Context& context, const std::vector<DatFileEntry>& entries
     context.out.write(std::string_view(out.data(), out.size()));
 }
 
-// Columns under the names the JSON gives their fields, then the number of files and the bytes
-// they take in the archive, as `unzip -l` ends.
-std::string columns_text(const std::vector<DatFileEntry>& entries,
-                         const std::vector<LongSize>& long_sizes, const LsArguments& arguments) {
-    const bool long_form = arguments.long_form;
-    auto size_text = [&arguments](std::uint64_t bytes) {
-        return arguments.human_readable ? human_size(bytes) : fmt::format("{}", bytes);
-    };
-    std::vector<Align> aligns = {Align::Left, Align::Right, Align::Left,
-                                 long_form ? Align::Left : Align::Right, Align::Right};
-    std::vector<std::string> header = {"id", "size", "bit_flags", "timestamp", "version"};
-    if (long_form) {
-        aligns.push_back(Align::Right);
-        header.push_back("uncompressed_size");
-    }
-    TextColumns columns(std::move(aligns));
-    columns.add(std::move(header));
-    std::uint64_t stored = 0;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const DatFileEntry& entry = entries[i];
-        stored += entry.size;
-        std::vector<std::string> row = {
-            fmt::format("0x{:08X}", entry.id), size_text(entry.size),
-            entry.is_compressed() ? "C" : "-",
-            long_form ? utc_date_time(entry.timestamp) : fmt::format("{}", entry.timestamp),
-            fmt::format("{}", entry.version)};
-        if (long_form) row.push_back(long_sizes[i] ? size_text(*long_sizes[i]) : "?");
-        columns.add(std::move(row));
-    }
-    columns.add({fmt::format("{} file{}", entries.size(), entries.size() == 1 ? "" : "s"),
-                 size_text(stored)});
-    return columns.text();
+std::size_t decimal_width(std::uint64_t value) {
+    std::size_t width = 1;
+    for (; value >= 10; value /= 10) ++width;
+    return width;
 }
+
+// Columns under the names the JSON gives their fields, each as wide as its widest cell, then the
+// number of files and the bytes they take in the archive, as `unzip -l` ends. The widths are
+// found first, so that the lines can go out as they are made.
+class Columns {
+public:
+    Columns(const std::vector<DatFileEntry>& entries, const std::vector<LongSize>& long_sizes,
+            const LsArguments& arguments)
+        : entries_(entries), long_sizes_(long_sizes), arguments_(arguments) {
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const DatFileEntry& entry = entries[i];
+            stored_ += entry.size;
+            size_width_ = std::max(size_width_, size_width(entry.size));
+            if (!arguments.long_form) {
+                timestamp_width_ = std::max(timestamp_width_, decimal_width(entry.timestamp));
+            }
+            version_width_ = std::max(version_width_, decimal_width(entry.version));
+            if (arguments.long_form && long_sizes[i]) {
+                long_size_width_ = std::max(long_size_width_, size_width(*long_sizes[i]));
+            }
+        }
+        totals_label_ = fmt::format("{} file{}", entries.size(), entries.size() == 1 ? "" : "s");
+        id_width_ =
+            std::max({std::size_t{2}, entries.empty() ? 0 : ID_WIDTH, totals_label_.size()});
+        size_width_ = std::max(size_width_, size_width(stored_));
+    }
+
+    void write(const Context& context) const {
+        fmt::memory_buffer out;
+        fmt::format_to(fmt::appender(out), "{:<{}}  {:>{}}  bit_flags  ", "id", id_width_, "size",
+                       size_width_);
+        if (arguments_.long_form) {
+            fmt::format_to(fmt::appender(out), "{:<{}}", "timestamp", TIME_WIDTH);
+        } else {
+            fmt::format_to(fmt::appender(out), "{:>{}}", "timestamp", timestamp_width_);
+        }
+        fmt::format_to(fmt::appender(out), "  {:>{}}", "version", version_width_);
+        if (arguments_.long_form) {
+            fmt::format_to(fmt::appender(out), "  {:>{}}", "uncompressed_size", long_size_width_);
+        }
+        out.push_back('\n');
+        for (std::size_t i = 0; i < entries_.size() && !context.out.failed(); ++i) {
+            row(out, i);
+            write_in_pieces(context, out);
+        }
+        fmt::format_to(fmt::appender(out), "{:<{}}  {:>{}}\n", totals_label_, id_width_,
+                       size_text(stored_), size_width_);
+        context.out.write(std::string_view(out.data(), out.size()));
+    }
+
+private:
+    static constexpr std::size_t ID_WIDTH = 10;    // 0x01000001
+    static constexpr std::size_t TIME_WIDTH = 20;  // 2021-05-13T17:03:12Z
+    static constexpr std::size_t FLAGS_WIDTH = 9;  // "bit_flags"
+
+    std::size_t size_width(std::uint64_t bytes) const {
+        return arguments_.human_readable ? human_size(bytes).size() : decimal_width(bytes);
+    }
+
+    std::string size_text(std::uint64_t bytes) const {
+        return arguments_.human_readable ? human_size(bytes) : fmt::format("{}", bytes);
+    }
+
+    void row(fmt::memory_buffer& out, std::size_t i) const {
+        const DatFileEntry& entry = entries_[i];
+        fmt::format_to(fmt::appender(out), FMT_COMPILE("0x{:08X}{:{}}  "), entry.id, "",
+                       id_width_ - ID_WIDTH);
+        if (arguments_.human_readable) {
+            fmt::format_to(fmt::appender(out), FMT_COMPILE("{:>{}}"), human_size(entry.size),
+                           size_width_);
+        } else {
+            fmt::format_to(fmt::appender(out), FMT_COMPILE("{:>{}}"), entry.size, size_width_);
+        }
+        fmt::format_to(fmt::appender(out), FMT_COMPILE("  {:<{}}  "),
+                       entry.is_compressed() ? 'C' : '-', FLAGS_WIDTH);
+        if (arguments_.long_form) {
+            out.append(utc_date_time(entry.timestamp));
+        } else {
+            fmt::format_to(fmt::appender(out), FMT_COMPILE("{:>{}}"), entry.timestamp,
+                           timestamp_width_);
+        }
+        fmt::format_to(fmt::appender(out), FMT_COMPILE("  {:>{}}"), entry.version, version_width_);
+        if (arguments_.long_form) {
+            const LongSize& size = long_sizes_[i];
+            fmt::format_to(fmt::appender(out), FMT_COMPILE("  {:>{}}"),
+                           size ? size_text(*size) : std::string("?"), long_size_width_);
+        }
+        out.push_back('\n');
+    }
+
+    const std::vector<DatFileEntry>& entries_;
+    const std::vector<LongSize>& long_sizes_;
+    const LsArguments& arguments_;
+    std::uint64_t stored_ = 0;
+    std::string totals_label_;
+    std::size_t id_width_ = 0;
+    std::size_t size_width_ = 4;
+    std::size_t timestamp_width_ = 9;
+    std::size_t version_width_ = 7;
+    std::size_t long_size_width_ = 17;
+};
 
 std::optional<LsSort> sort_of(std::string_view name) {
     if (name == "id") return LsSort::Id;
@@ -181,7 +253,7 @@ int run_ls(const Context& context, const LsArguments& arguments) {
     if (arguments.json) {
         write_json(context, entries, long_sizes);
     } else {
-        context.out.write(columns_text(entries, long_sizes, arguments));
+        Columns(entries, long_sizes, arguments).write(context);
     }
     return status;
 }

@@ -287,7 +287,9 @@ void expect_entries(const ToolArchive& archive, const json& listing, bool long_f
         std::set<std::string> keys;
         for (const auto& [key, value] : object.items()) {
             keys.insert(key);
-            if (key != "id") EXPECT_TRUE(value.is_number_unsigned()) << key;
+            if (key != "id") {
+                EXPECT_TRUE(value.is_number_unsigned()) << key;
+            }
         }
         std::set<std::string> expected_keys = {"id",   "bit_flags", "offset",
                                                "size", "timestamp", "version"};
