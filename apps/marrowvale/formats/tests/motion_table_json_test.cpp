@@ -142,7 +142,8 @@ void expect_key(const Json& object, std::uint32_t key, KeyKind kind) {
         EXPECT_EQ(substate, fmt::format("0x{:04X}", key & 0xFFFF));
         return;
     }
-    const std::uint32_t command = std::stoul(substate.get<std::string>(), nullptr, 16);
+    const auto command =
+        static_cast<std::uint32_t>(std::stoul(substate.get<std::string>(), nullptr, 16));
     EXPECT_EQ(command & 0xFFFF, key & 0xFFFF);
     expect_command(object, "substate", command);
 }
