@@ -1,7 +1,8 @@
 # What `cmake --install` puts in the prefix: the library's public headers and archives, the
-# marrowvale program, a CMake package (find_package(marrowvale CONFIG) gives marrowvale::dat and
-# marrowvale::common) and the pkg-config file marrowvale.pc. Both package files find the rest of
-# the install tree relative to themselves, so a tree installed with --prefix or moved still works.
+# marrowvale program with its manual page and bash completion, a CMake package
+# (find_package(marrowvale CONFIG) gives marrowvale::dat and marrowvale::common) and the
+# pkg-config file marrowvale.pc. Both package files find the rest of the install tree relative to
+# themselves, so a tree installed with --prefix or moved still works.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -68,7 +69,11 @@ configure_file("${CMAKE_CURRENT_LIST_DIR}/marrowvale.pc.in" "${marrowvale_BINARY
                @ONLY)
 install(FILES "${marrowvale_BINARY_DIR}/marrowvale.pc" DESTINATION ${pc_dir})
 
-# The command-line tool, when this build has it.
+# The command-line tool, when this build has it, with its manual page and bash completion.
 if(TARGET marrowvale)
   install(TARGETS marrowvale RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES "${marrowvale_SOURCE_DIR}/apps/marrowvale/doc/marrowvale.1"
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES "${marrowvale_SOURCE_DIR}/apps/marrowvale/completion/marrowvale"
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 endif()

@@ -29,9 +29,14 @@ quietly "$make_sample_archive" "$work/portal.dat" --files 200
 
 step "install tree"
 quietly cmake --install "$build" --prefix "$work/prefix"
-if [ -d apps/marrowvale ] && [ ! -x "$work/prefix/bin/marrowvale" ]; then
-  echo "check_consumer: the install tree has no bin/marrowvale" >&2
-  exit 1
+if [ -d apps/marrowvale ]; then
+  for installed in bin/marrowvale share/man/man1/marrowvale.1 \
+    share/bash-completion/completions/marrowvale; do
+    if [ ! -e "$work/prefix/$installed" ]; then
+      echo "check_consumer: the install tree has no $installed" >&2
+      exit 1
+    fi
+  done
 fi
 
 step "find_package against the install tree"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the inspection of the human motion table (file 0x09000001).
+# Sets up, builds the marrowvale program and the inspection, and runs the inspection of the human
+# motion table (file 0x09000001); then says where the programs are, with a command to try.
 # Uses MARROWVALE_PORTAL_DAT or dats/portal.dat when present; otherwise a synthetic sample archive
 # made by our own generator in the build tree. The archive is passed on in MARROWVALE_PORTAL_DAT.
 # (The marrowvale tool looks at -a PATH or its first operand, then MARROWVALE_PORTAL_DAT, then
@@ -16,7 +17,7 @@ fi
 
 scripts/setup.sh
 cmake --preset default >/dev/null
-cmake --build --preset default --target motion_table_inspect make_sample_archive
+cmake --build --preset default --target marrowvale motion_table_inspect make_sample_archive
 
 build=build/default
 if [ -z "${MARROWVALE_PORTAL_DAT:-}" ] && [ ! -e dats/portal.dat ]; then
@@ -29,5 +30,15 @@ if [ -z "${MARROWVALE_PORTAL_DAT:-}" ] && [ ! -e dats/portal.dat ]; then
   export MARROWVALE_PORTAL_DAT="$PWD/$sample"
 fi
 
-exec "$build/libs/archive/tests/motion_table_inspect/motion_table_inspect" \
-  inspect_human_motion_table_0x09000001 --exact --nocapture
+inspect="$build/libs/archive/tests/motion_table_inspect/motion_table_inspect"
+"$inspect" inspect_human_motion_table_0x09000001 --exact --nocapture
+
+archive=${MARROWVALE_PORTAL_DAT:-dats/portal.dat}
+cat <<EOF_PROGRAMS
+
+The programs:
+  $build/apps/marrowvale/marrowvale   (the tool: info, ls, cat, extract, verify, motion-table)
+  $inspect
+Try:
+  $build/apps/marrowvale/marrowvale -a $archive ls --long --type 0x09
+EOF_PROGRAMS

@@ -23,12 +23,19 @@ struct GlobalOptions {
     unsigned jobs = 1;                             // --jobs: worker threads of a pass
 };
 
-struct InfoArguments {};
+struct InfoArguments {
+    bool json = false;
+};
+
+enum class LsSort : std::uint8_t { Id, Size, Time };
 
 struct LsArguments {
     std::vector<SelectionElement> selection;  // every file when empty
     bool long_form = false;
     bool json = false;
+    bool bare = false;            // -1: ids alone
+    bool human_readable = false;  // sizes as 1.5K
+    LsSort sort = LsSort::Id;
 };
 
 struct CatArguments {
@@ -48,6 +55,7 @@ struct ExtractArguments {
 
 struct VerifyArguments {
     std::vector<SelectionElement> selection;  // every file when empty
+    bool json = false;
 };
 
 enum class TableFormat : std::uint8_t { Report, Json, Dot };

@@ -12,7 +12,10 @@ constexpr std::array SUBCOMMANDS = {
     Subcommand{"info",
                "The archive's path and size, its header, and counts of its files and directory",
                declare_info},
-    Subcommand{"ls", "One line per file (or per file selected), by ascending id", declare_ls},
+    Subcommand{"ls",
+               "One line per file (or per file selected) under a header, then the totals; by "
+               "ascending id unless --sort",
+               declare_ls},
     Subcommand{"cat", "Files' bytes on standard output, in the order given", declare_cat},
     Subcommand{"extract", "Write files as DIR/TT/XXXXXXXX.bin (type byte, then id, in hexadecimal)",
                declare_extract},

@@ -3,7 +3,7 @@
 // ascending id, then a summary. Given ids, ranges, globs or types, only the files they select.
 // Decompression cannot fail: a stream that ends before its declared length is sound. Warnings
 // (aliases, and entries a later entry of the same id shadows, which are not read) alone leave the
-// status 0.
+// status 0. --json gives the same as one JSON object.
 
 #include <commands.hpp>
 #include <display.hpp>
@@ -17,6 +17,7 @@
 
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
 #include <memory>
 
@@ -36,7 +37,8 @@ constexpr std::uint8_t MOTION_TABLE_TYPE = 0x09;
 
 struct Finding {
     std::uint32_t id;
-    bool damage;  // else a warning
+    bool damage;            // else a warning
+    std::string_view kind;  // "failed", "refused", "motion table", "alias" or "shadowed"
     std::string message;
 };
 
@@ -58,17 +60,17 @@ public:
                 break;
             case PassOutcome::Alias:
                 checked_.fetch_add(1, std::memory_order_relaxed);
-                found({id, false,
+                found({id, false, "alias",
                        fmt::format("warning: {} is an alias of {}: the same offset, size and flags",
                                    format_id(id), format_id(file.alias_of))});
                 break;
             case PassOutcome::Refused:
                 checked_.fetch_add(1, std::memory_order_relaxed);
-                found({id, true, marrowvale_dat::shared_bytes_message(id, file.shared)});
+                found({id, true, "refused", marrowvale_dat::shared_bytes_message(id, file.shared)});
                 break;
             case PassOutcome::Failed:
                 checked_.fetch_add(1, std::memory_order_relaxed);
-                found({id, true, fetch_message(id, *file.error)});
+                found({id, true, "failed", fetch_message(id, *file.error)});
                 break;
         }
     }
@@ -80,7 +82,7 @@ public:
 
     // The findings in id order, then the summary line.
     std::string text(std::size_t total, bool stopped) {
-        std::ranges::stable_sort(findings_, {}, &Finding::id);
+        sort();
         std::string out;
         std::size_t damaged = 0;
         for (const Finding& finding : findings_) {
@@ -101,9 +103,40 @@ public:
         return out;
     }
 
+    // One object: the counts, the damaged files and the warnings in id order, and the status:
+    // "sound", "damaged", "stopped" (before the end) or "failed" (the pass itself).
+    std::string json(std::size_t total, bool stopped, bool failed) {
+        sort();
+        nlohmann::ordered_json damaged = nlohmann::ordered_json::array();
+        nlohmann::ordered_json warnings = nlohmann::ordered_json::array();
+        for (const Finding& finding : findings_) {
+            (finding.damage ? damaged : warnings)
+                .push_back({{"id", format_id(finding.id)},
+                            {"kind", finding.kind},
+                            {"message", finding.message}});
+        }
+        const std::string_view status = failed           ? "failed"
+                                        : stopped        ? "stopped"
+                                        : damage_found() ? "damaged"
+                                                         : "sound";
+        const nlohmann::ordered_json document = {
+            {"files", total},
+            {"files_checked", checked_.load()},
+            {"decompressed", decompressed_.load()},
+            {"motion_tables_parsed", tables_.load()},
+            {"damaged", damaged},
+            {"warnings", warnings},
+            {"status", status},
+        };
+        return document.dump(1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +
+               "\n";
+    }
+
     bool damage_found() const { return std::ranges::any_of(findings_, &Finding::damage); }
 
 private:
+    void sort() { std::ranges::stable_sort(findings_, {}, &Finding::id); }
+
     void check_content(const DatFileEntry& entry, std::span<const std::uint8_t> bytes) {
         if (entry.is_compressed()) decompressed_.fetch_add(1, std::memory_order_relaxed);
         if (type_of(entry.id) != MOTION_TABLE_TYPE) return;
@@ -111,7 +144,7 @@ private:
         auto table = marrowvale_dat::file_type::motion_table::MotionTable::read(cursor);
         tables_.fetch_add(1, std::memory_order_relaxed);
         if (!table) {
-            found({entry.id, true,
+            found({entry.id, true, "motion table",
                    marrowvale_dat::file_type::motion_table::failure_message(
                        entry.id, table.error(), cursor.bytes().size(), cursor.position())});
         }
@@ -139,7 +172,7 @@ int run_verify(const Context& context, const VerifyArguments& arguments) {
         const bool is_selected =
             std::ranges::binary_search(entries, shadowed.id, {}, &DatFileEntry::id);
         if (!is_selected) continue;
-        verification.found({shadowed.id, false,
+        verification.found({shadowed.id, false, "shadowed",
                             fmt::format("warning: {} is listed more than once: its entry of {} "
                                         "bytes at offset 0x{:08X} is shadowed by a later one",
                                         format_id(shadowed.id), shadowed.size, shadowed.offset)});
@@ -158,7 +191,9 @@ int run_verify(const Context& context, const VerifyArguments& arguments) {
                                 .needs_bytes = Verification::needs_bytes});
     }
     const bool stopped = passed ? passed->stopped : passed.error().site().shrank;
-    context.out.write(verification.text(entries.size(), stopped));
+    context.out.write(arguments.json
+                          ? verification.json(entries.size(), stopped, !passed && !stopped)
+                          : verification.text(entries.size(), stopped));
     if (!passed) {
         context.report_archive(marrowvale_dat::error::message(passed.error()), &passed.error());
         return EXIT_FAILED;
@@ -169,6 +204,7 @@ int run_verify(const Context& context, const VerifyArguments& arguments) {
 
 SubcommandRun declare_verify(CLI::App& command) {
     struct Values {
+        VerifyArguments arguments;
         std::vector<std::string> selection;
         std::vector<std::string> types;
     };
@@ -178,8 +214,10 @@ SubcommandRun declare_verify(CLI::App& command) {
                            "(with --type, these as well); all when none is named");
     add_type_option(command, values->types,
                     "Files of this type (the id's high byte, in hexadecimal); may be repeated");
+    command.add_flag("--json", values->arguments.json, "One JSON object");
     return [values](const Context& context) {
-        return run_verify(context, {parse_selection(values->selection, values->types)});
+        values->arguments.selection = parse_selection(values->selection, values->types);
+        return run_verify(context, values->arguments);
     };
 }
 

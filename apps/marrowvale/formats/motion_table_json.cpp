@@ -1,5 +1,6 @@
 #include <formats/motion_table_json.hpp>
 
+#include <formats/json_command.hpp>
 #include <formats/json_float.hpp>
 #include <formats/sorted_entries.hpp>
 
@@ -19,6 +20,7 @@ using marrowvale_dat::file_type::motion_table::MotionDataMap;
 using marrowvale_dat::file_type::motion_table::MotionTable;
 using marrowvale_dat::file_type::motion_table::Vector3;
 using motion_table_report::LineSink;
+using motion_table_report::SubstateOrder;
 
 // A record as one JSON object on one line (M above).
 struct JsonMotion {
@@ -64,8 +66,8 @@ struct fmt::formatter<marrowvale_tool::JsonMotion> {
             out = fmt::format_to(out,
                                  FMT_COMPILE("{}{{\"anim_id\": {}, \"start_frame\": {}, "
                                              "\"end_frame\": {}, \"fps\": {}}}"),
-                                 separator, anim.anim_id, anim.start_frame, anim.end_frame,
-                                 JsonFloat{anim.fps});
+                                 separator, marrowvale_tool::JsonId{anim.anim_id}, anim.start_frame,
+                                 anim.end_frame, JsonFloat{anim.fps});
             separator = ", ";
         }
         return fmt::format_to(out, FMT_COMPILE("], \"velocity\": {}, \"omega\": {}}}"),
@@ -88,26 +90,30 @@ void write_style_defaults(const MotionTable& table, LineSink& sink) {
     sink.line(FMT_COMPILE(" \"style_defaults\": ["));
     for (std::size_t i = 0; i < defaults.size(); ++i) {
         const auto& [style, substate] = defaults[i];
-        sink.line(FMT_COMPILE("  {{\"style\": {}, \"substate\": {}}}{}"), style, *substate,
-                  comma_after(i, defaults.size()));
+        sink.line(FMT_COMPILE("  {{{}, {}}}{}"), JsonCommand{"style", style},
+                  JsonCommand{"substate", *substate}, comma_after(i, defaults.size()));
     }
     sink.line(FMT_COMPILE(" ],"));
 }
 
-// The records of one map, one per line after `indent`; each line but the last ends with a comma.
-void write_motions(const MotionDataMap& motions, std::string_view indent, LineSink& sink) {
+// The records of one map, one per line after `indent`, each key in the form `KeyForm` gives it
+// (JsonKey or JsonDestination); each line but the last ends with a comma.
+template <class KeyForm, class... Resolution>
+void write_motions(const MotionDataMap& motions, std::string_view indent, LineSink& sink,
+                   Resolution... resolution) {
     const auto entries = sorted_entries<MotionData>(motions);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const auto& [key, data] = entries[i];
-        sink.line(FMT_COMPILE("{}{{\"key\": {}, \"motion\": {}}}{}"), indent, key,
+        sink.line(FMT_COMPILE("{}{{{}, \"motion\": {}}}{}"), indent, KeyForm{key, resolution...},
                   JsonMotion{*data}, comma_after(i, entries.size()));
     }
 }
 
-void write_motion_list(std::string_view name, const MotionDataMap& motions, LineSink& sink) {
+void write_motion_list(std::string_view name, const MotionDataMap& motions, SubstateOrder order,
+                       LineSink& sink) {
     if (motions.empty()) return sink.line(FMT_COMPILE(" \"{}\": [],"), name);
     sink.line(FMT_COMPILE(" \"{}\": ["), name);
-    write_motions(motions, "  ", sink);
+    write_motions<JsonKey>(motions, "  ", sink, order);
     sink.line(FMT_COMPILE(" ],"));
 }
 
@@ -118,12 +124,13 @@ void write_links(const MotionTable& table, LineSink& sink) {
     for (std::size_t i = 0; i < groups.size(); ++i) {
         const auto& [key, motions] = groups[i];
         const std::string_view comma = comma_after(i, groups.size());
+        const JsonKey group_key{key, SubstateOrder::Cycle};
         if (motions->empty()) {
-            sink.line(FMT_COMPILE("  {{\"key\": {}, \"motions\": []}}{}"), key, comma);
+            sink.line(FMT_COMPILE("  {{{}, \"motions\": []}}{}"), group_key, comma);
             continue;
         }
-        sink.line(FMT_COMPILE("  {{\"key\": {}, \"motions\": ["), key);
-        write_motions(*motions, "   ", sink);
+        sink.line(FMT_COMPILE("  {{{}, \"motions\": ["), group_key);
+        write_motions<JsonDestination>(*motions, "   ", sink);
         sink.line(FMT_COMPILE("  ]}}{}"), comma);
     }
     sink.line(FMT_COMPILE(" ]"));
@@ -132,10 +139,11 @@ void write_links(const MotionTable& table, LineSink& sink) {
 }  // namespace
 
 void write_motion_table_json(const MotionTable& table, LineSink& sink) {
-    sink.line(FMT_COMPILE("{{\"id\": {}, \"default_style\": {},"), table.id, table.default_style);
+    sink.line(FMT_COMPILE("{{\"id\": {}, {},"), JsonId{table.id},
+              JsonCommand{"default_style", table.default_style});
     write_style_defaults(table, sink);
-    write_motion_list("cycles", table.cycles, sink);
-    write_motion_list("modifiers", table.modifiers, sink);
+    write_motion_list("cycles", table.cycles, SubstateOrder::Cycle, sink);
+    write_motion_list("modifiers", table.modifiers, SubstateOrder::Modifier, sink);
     write_links(table, sink);
     sink.line(FMT_COMPILE("}}"));
 }

@@ -8,18 +8,25 @@ namespace marrowvale_tool {
 
 // The whole table as one JSON object, written to `sink` line by line as it goes:
 //
-//   {"id": N, "default_style": N,
-//    "style_defaults": [{"style": N, "substate": N}, ...],           ascending style
-//    "cycles":    [{"key": N, "motion": M}, ...],                     ascending key
-//    "modifiers": [{"key": N, "motion": M}, ...],                     ascending key
-//    "links":     [{"key": N, "motions": [{"key": N, "motion": M}, ...]}, ...]}
+//   {"id": X, "default_style": X, "default_style_name": S,
+//    "style_defaults": [{"style": X, "style_name": S, "substate": X, "substate_name": S}, ...],
+//                                                                      ascending style
+//    "cycles":    [{K, "motion": M}, ...],                             ascending key
+//    "modifiers": [{K, "motion": M}, ...],                             ascending key
+//    "links":     [{K, "motions": [{D, "motion": M}, ...]}, ...]
 //                                                       ascending outer key, then inner key
+//   K = "key": X, "stance": X, "stance_name": S, "substate": X, "substate_name": S
+//   D = "key": X, "substate": X, "substate_name": S
 //   M = {"bitfield": N, "flags": N,
-//        "anims": [{"anim_id": N, "start_frame": N, "end_frame": N, "fps": F}, ...],
+//        "anims": [{"anim_id": X, "start_frame": N, "end_frame": N, "fps": F}, ...],
 //        "velocity": null or {"x": F, "y": F, "z": F}, "omega": null or {"x": F, "y": F, "z": F}}
 //
-// N is an integer as stored (frames signed); F is a float as JsonFloat writes it. One line per
-// style default, cycle, modifier and link record, so the text stays valid and readable at any size.
+// X is an id as a string, "0x8000003D"; S its name in the command vocabulary, or null. A key's
+// substate is resolved as the report resolves it, by the cycle order for cycles and links and
+// the modifier order for modifiers (see JsonKey); an unresolved one is the low half alone,
+// "0x0003", with a null name. N is an integer as stored (frames signed); F is a float as
+// JsonFloat writes it. One line per style default, cycle, modifier and link record, so the text
+// stays valid and readable at any size.
 void write_motion_table_json(const marrowvale_dat::file_type::motion_table::MotionTable& table,
                              motion_table_report::LineSink& sink);
 

@@ -54,7 +54,7 @@ TEST(ArchiveLocation, AVariableThatNamesNothingIsAnError) {
 TEST(ArchiveLocation, TheGivenPathComesBeforeTheVariable) {
     const ToolArchive given = sound_archive();
     const ToolArchive named = empty_archive();
-    const ToolRun run = run_tool({"ls", "-a", given.path()}, {VARIABLE + "=" + named.path()});
+    const ToolRun run = run_tool({"ls", "-1", "-a", given.path()}, {VARIABLE + "=" + named.path()});
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(lines_of(run.out).size(), given.ids().size());
 }

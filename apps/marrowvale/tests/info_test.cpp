@@ -10,6 +10,9 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
 
 namespace marrowvale_tool_test {
 namespace {
@@ -28,40 +31,30 @@ TEST(Info, TellsTheHeaderTheFilesAndTheDirectory) {
     EXPECT_EQ(run.err, "");
     const auto summary = marrowvale_sample_archive::summarize(archive.written);
     ASSERT_GT(summary.directory_depth, 1u);
-    EXPECT_EQ(run.out,
-              field("archive", archive.path()) +
-              field("size", fmt::format("{} bytes", archive.length())) +
-              "header:\n" +
-              field("  magic", number(header.magic)) +
-              field("  block_size", number(1024)) +
-              field("  file_size", number(static_cast<std::uint32_t>(archive.length()))) +
-              field("  dataset", number(0x11)) +
-              field("  subset", number(0x22)) +
-              field("  free_head", number(0x33)) +
-              field("  free_tail", number(0x44)) +
-              field("  free_count", number(0x55)) +
-              field("  root_offset", number(archive.written.nodes[archive.written.root].offset())) +
-              field("  new_lru", number(0x66)) +
-              field("  old_lru", number(0x77)) +
-              field("  use_lru", number(0x88)) +
-              field("  master_map_id", number(0x99)) +
-              field("  engine_version", number(0xAA)) +
-              field("  game_version", number(0xBB)) +
-              field("  version_string", "6D 61 72 72 6F 77 76 61 6C 65 2D 74 65 73 74 21 "
-                                        "\"marrowvale-test!\"") +
-              field("  version_minor", number(0xCC)) +
-              field("files", "7 (distinct ids)") +
-              field("shadowed entries", "0") +
-              // COMPRESSED_ID, SHORT_STREAM_ID and HUMAN_TABLE_ID
-              field("compressed files", "3") +
-              "files by type:\n" +
-              field("  0x01", "2") +
-              field("  0x03", "1") +
-              field("  0x09", "2") +
-              field("  0x0A", "1") +
-              field("  0x0D", "1") +
-              field("directory", fmt::format("{} nodes, depth {}", archive.written.nodes.size(),
-                                             summary.directory_depth)));
+    EXPECT_EQ(
+        run.out,
+        field("archive", archive.path()) +
+            field("size", fmt::format("{} bytes", archive.length())) + "header:\n" +
+            field("  magic", number(header.magic)) + field("  block_size", number(1024)) +
+            field("  file_size", number(static_cast<std::uint32_t>(archive.length()))) +
+            field("  dataset", number(0x11)) + field("  subset", number(0x22)) +
+            field("  free_head", number(0x33)) + field("  free_tail", number(0x44)) +
+            field("  free_count", number(0x55)) +
+            field("  root_offset", number(archive.written.nodes[archive.written.root].offset())) +
+            field("  new_lru", number(0x66)) + field("  old_lru", number(0x77)) +
+            field("  use_lru", number(0x88)) + field("  master_map_id", number(0x99)) +
+            field("  engine_version", number(0xAA)) + field("  game_version", number(0xBB)) +
+            field("  version_string",
+                  "6D 61 72 72 6F 77 76 61 6C 65 2D 74 65 73 74 21 "
+                  "\"marrowvale-test!\"") +
+            field("  version_minor", number(0xCC)) + field("files", "7 (distinct ids)") +
+            field("shadowed entries", "0") +
+            // COMPRESSED_ID, SHORT_STREAM_ID and HUMAN_TABLE_ID
+            field("compressed files", "3") + "files by type:\n" + field("  0x01", "2") +
+            field("  0x03", "1") + field("  0x09", "2") + field("  0x0A", "1") +
+            field("  0x0D", "1") +
+            field("directory", fmt::format("{} nodes, depth {}", archive.written.nodes.size(),
+                                           summary.directory_depth)));
 }
 
 TEST(Info, AnEmptyDirectoryHasNoNodes) {
@@ -179,6 +172,70 @@ TEST(Info, ABlockSizeLargerThanTheFileIsNotedAsWell) {
                     "0x{:08X} larger than the file's {} bytes)\n",
                     block_size, archive.length())))
         << run.err;
+}
+
+TEST(Info, JsonTellsTheSameAsOneObject) {
+    const ToolArchive archive = sound_archive();
+    const marrowvale_dat::DatHeader& header = archive.written.header;
+    const ToolRun run = run_tool({"info", "--json", "-a", archive.path()});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.err, "");
+    const auto summary = marrowvale_sample_archive::summarize(archive.written);
+    const nlohmann::ordered_json expected = {
+        {"archive", archive.path()},
+        {"size", archive.length()},
+        {"header",
+         {
+             {"magic", header.magic},
+             {"block_size", 1024},
+             {"file_size", archive.length()},
+             {"dataset", 0x11},
+             {"subset", 0x22},
+             {"free_head", 0x33},
+             {"free_tail", 0x44},
+             {"free_count", 0x55},
+             {"root_offset", archive.written.nodes[archive.written.root].offset()},
+             {"new_lru", 0x66},
+             {"old_lru", 0x77},
+             {"use_lru", 0x88},
+             {"master_map_id", 0x99},
+             {"engine_version", 0xAA},
+             {"game_version", 0xBB},
+             {"version_string", "6D 61 72 72 6F 77 76 61 6C 65 2D 74 65 73 74 21"},
+             {"version_string_text", "marrowvale-test!"},
+             {"version_minor", 0xCC},
+         }},
+        {"files", 7},
+        {"shadowed_entries", 0},
+        {"compressed_files", 3},
+        {"files_by_type", {{"0x01", 2}, {"0x03", 1}, {"0x09", 2}, {"0x0A", 1}, {"0x0D", 1}}},
+        {"directory",
+         {{"nodes", archive.written.nodes.size()}, {"depth", summary.directory_depth}}},
+    };
+    EXPECT_EQ(nlohmann::ordered_json::parse(run.out), expected);
+}
+
+// Nothing in the directory: an empty object of types, not null.
+TEST(Info, JsonOfAnEmptyArchive) {
+    const ToolArchive archive = empty_archive();
+    const ToolRun run = run_tool({"info", "--json", "-a", archive.path()});
+    EXPECT_EQ(run.exit_status, 0);
+    const nlohmann::json info = nlohmann::json::parse(run.out);
+    EXPECT_EQ(info["files"], 0);
+    EXPECT_EQ(info["files_by_type"], nlohmann::json::object());
+    EXPECT_EQ(info["compressed_files"], 0);
+}
+
+// A path that is not UTF-8 stays one JSON document, its stray bytes replaced.
+TEST(Info, JsonOfAPathThatIsNotUtf8) {
+    const ToolArchive archive = sound_archive();
+    const std::filesystem::path odd = archive.file->path().string() + "-\xFF\n";
+    std::filesystem::copy_file(archive.file->path(), odd);
+    const ToolRun run = run_tool({"info", "--json", "-a", odd.string()});
+    std::filesystem::remove(odd);
+    EXPECT_EQ(run.exit_status, 0);
+    const nlohmann::json info = nlohmann::json::parse(run.out);
+    EXPECT_EQ(info["archive"], archive.path() + "-\xEF\xBF\xBD\n");
 }
 
 }  // namespace

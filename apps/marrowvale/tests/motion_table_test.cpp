@@ -134,7 +134,10 @@ TEST(MotionTable, JsonIsOneDocumentOfTheTable) {
         EXPECT_EQ(run.exit_status, 0);
         EXPECT_EQ(run.err, "");
         const nlohmann::json table = nlohmann::json::parse(run.out);
-        EXPECT_EQ(table.at("id"), id);
+        EXPECT_EQ(table.at("id"), fmt::format("0x{:08X}", id));
+        // Both tables' default styles are named stances.
+        EXPECT_TRUE(table.at("default_style").get<std::string>().starts_with("0x8000"));
+        EXPECT_TRUE(table.at("default_style_name").is_string());
     }
 }
 

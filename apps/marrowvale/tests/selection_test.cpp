@@ -18,10 +18,11 @@ namespace {
 
 using marrowvale_test_support::TempDir;
 
-// The ids ls lists, from the first column of its lines.
+// The ids ls lists, from the first column of its lines between the header and the totals.
 std::vector<std::uint32_t> listed_ids(const std::string& out) {
     std::vector<std::uint32_t> ids;
     for (const std::string& line : lines_of(out)) {
+        if (!line.starts_with("0x")) continue;
         ids.push_back(static_cast<std::uint32_t>(std::stoul(line.substr(0, 10), nullptr, 16)));
     }
     return ids;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace marrowvale_tool_test {
 
@@ -133,6 +134,8 @@ ToolArchive sharing_archive() {
 }
 
 ToolArchive empty_archive() { return written({}); }
+
+ToolArchive archive_of_files(std::vector<FileSpec> specs) { return written(std::move(specs)); }
 
 ToolArchive sample_archive(std::uint32_t file_count) {
     const marrowvale_sample_archive::SampleOptions options{.file_count = file_count, .seed = 7};

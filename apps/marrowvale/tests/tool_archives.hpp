@@ -62,6 +62,8 @@ ToolArchive sample_archive(std::uint32_t file_count);
 ToolArchive sharing_archive();
 // A valid archive without a single file.
 ToolArchive empty_archive();
+// These files, stored as the sound archive's are.
+ToolArchive archive_of_files(std::vector<FileSpec> specs);
 // Bytes written as they are: a file too short for a header, a directory that runs off the end.
 ToolArchive archive_of_bytes(std::vector<std::uint8_t> bytes);
 

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace marrowvale_tool_test {
 namespace {
@@ -105,6 +106,102 @@ TEST(Verify, AnEmptyArchiveIsSound) {
     const ToolRun run = run_tool({"verify", "-a", archive.path()});
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.out, "0 files checked (0 decompressed, 0 motion tables parsed): all sound\n");
+}
+
+using nlohmann::ordered_json;
+
+ordered_json finding(std::uint32_t id, std::string_view kind, const std::string& message) {
+    return {{"id", fmt::format("0x{:08X}", id)}, {"kind", kind}, {"message", message}};
+}
+
+// --json tells what the text tells, with the same messages, as one object.
+TEST(Verify, JsonGivesTheCountsTheFindingsAndTheStatus) {
+    const ToolArchive damaged = damaged_archive();
+    const ToolArchive sharing = sharing_archive();
+    const std::uint32_t second_block = sharing.written.files.front().blocks[1];
+    const struct {
+        std::string name;
+        const ToolArchive* archive;
+        int exit_status;
+        ordered_json expected;
+    } cases[] = {
+        {"sound",
+         nullptr,
+         0,
+         {{"files", 7},
+          {"files_checked", 7},
+          {"decompressed", 3},
+          {"motion_tables_parsed", 2},
+          {"damaged", ordered_json::array()},
+          {"warnings", ordered_json::array()},
+          {"status", "sound"}}},
+        {"damaged",
+         &damaged,
+         1,
+         {{"files", 10},
+          {"files_checked", 10},
+          {"decompressed", 3},
+          {"motion_tables_parsed", 4},
+          {"damaged",
+           {finding(LOST_CHAIN_ID, "failed",
+                    "the block chain of file 0x02000001 runs past the end of the archive at "
+                    "0x7FFFFF00 (" +
+                        std::to_string(damaged.length()) + " bytes)"),
+            finding(CUT_TABLE_ID, "motion table",
+                    "motion table 0x09000003 is cut short: a value at offset 0x8 runs past the "
+                    "end of its 10 bytes"),
+            finding(CUT_VELOCITY_ID, "motion table",
+                    "motion table 0x09000004 is cut short: a value at offset 0x2C runs past the "
+                    "end of its 47 bytes while parsing field 'y' in Vector3")}},
+          {"warnings", ordered_json::array()},
+          {"status", "damaged"}}},
+        {"sharing",
+         &sharing,
+         1,
+         {{"files", 9},
+          {"files_checked", 9},
+          {"decompressed", 3},
+          {"motion_tables_parsed", 2},
+          {"damaged",
+           {finding(OVERLAP_ID, "refused",
+                    fmt::format("0x01000004 shares bytes 0x{:08X}-0x{:08X} with 0x01000001",
+                                second_block, second_block + 1023))}},
+          {"warnings",
+           {finding(ALIAS_ID, "alias",
+                    "warning: 0x01000003 is an alias of 0x01000001: the same offset, size and "
+                    "flags")}},
+          {"status", "damaged"}}},
+    };
+    const ToolArchive sound = sound_archive();
+    for (const auto& [name, archive, exit_status, expected] : cases) {
+        SCOPED_TRACE(name);
+        for (const std::string jobs : {"1", "3"}) {
+            const ToolRun run = run_tool(
+                {"verify", "--json", "--jobs", jobs, "-a", (archive ? archive : &sound)->path()});
+            EXPECT_EQ(run.exit_status, exit_status);
+            EXPECT_EQ(run.err, "");
+            EXPECT_EQ(ordered_json::parse(run.out), expected);
+        }
+    }
+}
+
+TEST(Verify, JsonNamesAShadowedEntryAsAWarning) {
+    ToolArchive archive = sound_archive();
+    std::size_t node = 0;
+    while (archive.written.nodes[node].entries.front().id == TEXT_ID) ++node;
+    marrowvale_dat::DatFileEntry entry = archive.written.nodes[node].entries.front();
+    entry.id = TEXT_ID;
+    archive.written.set_node_entry(node, 0, entry);
+    archive.written.write_to(archive.file->path());
+    const ToolRun run = run_tool({"verify", "--json", "-a", archive.path()});
+    EXPECT_EQ(run.exit_status, 0);
+    const ordered_json report = ordered_json::parse(run.out);
+    ASSERT_EQ(report["warnings"].size(), 1u);
+    EXPECT_EQ(report["warnings"][0]["id"], "0x0A000001");
+    EXPECT_EQ(report["warnings"][0]["kind"], "shadowed");
+    EXPECT_TRUE(report["warnings"][0]["message"].get<std::string>().starts_with(
+        "warning: 0x0A000001 is listed more than once"));
+    EXPECT_EQ(report["status"], "sound");
 }
 
 }  // namespace
