@@ -54,9 +54,10 @@ std::string version_string_text(const std::array<std::uint8_t, 16>& bytes) {
     return fmt::format("{} \"{}\"", parts.hex, parts.text);
 }
 
-void header_fields(std::string& out, const DatHeader& header) {
-    out += "header:\n";
-    const std::pair<std::string_view, std::uint32_t> before_version[] = {
+// The header's numbers before version_string, in file order, by name.
+std::array<std::pair<std::string_view, std::uint32_t>, 15> numbers_before_version(
+    const DatHeader& header) {
+    return {{
         {"magic", header.magic},
         {"block_size", header.block_size},
         {"file_size", header.file_size},
@@ -72,8 +73,14 @@ void header_fields(std::string& out, const DatHeader& header) {
         {"master_map_id", header.master_map_id},
         {"engine_version", header.engine_version},
         {"game_version", header.game_version},
-    };
-    for (const auto& [name, value] : before_version) header_field(out, name, value);
+    }};
+}
+
+void header_fields(std::string& out, const DatHeader& header) {
+    out += "header:\n";
+    for (const auto& [name, value] : numbers_before_version(header)) {
+        header_field(out, name, value);
+    }
     field(out, "  version_string", version_string_text(header.version_string));
     header_field(out, "version_minor", header.version_minor);
 }
@@ -131,26 +138,12 @@ std::string info_text(const Context& context, const DatHeader& header, const Arc
 
 nlohmann::ordered_json header_json(const DatHeader& header) {
     const auto [hex, text] = version_string(header.version_string);
-    return {
-        {"magic", header.magic},
-        {"block_size", header.block_size},
-        {"file_size", header.file_size},
-        {"dataset", header.dataset},
-        {"subset", header.subset},
-        {"free_head", header.free_head},
-        {"free_tail", header.free_tail},
-        {"free_count", header.free_count},
-        {"root_offset", header.root_offset},
-        {"new_lru", header.new_lru},
-        {"old_lru", header.old_lru},
-        {"use_lru", header.use_lru},
-        {"master_map_id", header.master_map_id},
-        {"engine_version", header.engine_version},
-        {"game_version", header.game_version},
-        {"version_string", hex},
-        {"version_string_text", text},
-        {"version_minor", header.version_minor},
-    };
+    nlohmann::ordered_json fields = nlohmann::ordered_json::object();
+    for (const auto& [name, value] : numbers_before_version(header)) fields[name] = value;
+    fields["version_string"] = hex;
+    fields["version_string_text"] = text;
+    fields["version_minor"] = header.version_minor;
+    return fields;
 }
 
 std::string info_json(const Context& context, const DatHeader& header, const ArchiveFacts& facts) {
