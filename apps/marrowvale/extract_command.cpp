@@ -236,22 +236,27 @@ private:
         const auto compare = [&] { return compare_with_bytes(folder.folder.fd(), name, bytes); };
         if (folder.existed && !arguments_.force && settle(id, compare())) return;
         // The entry's timestamp is seconds since 1970, unsigned: 0xFFFFFFFF falls in 2106.
-        const WriteResult result =
-            folder.writer->write(name, bytes, static_cast<std::time_t>(entry.timestamp));
+        settle_write(id,
+                     folder.writer->write(name, bytes, static_cast<std::time_t>(entry.timestamp)),
+                     compare);
+    }
+
+    // Kept: a file of that name came into being since it was looked for, written by another
+    // program; it is counted by what it holds.
+    // Where a write or a link left `id`: written; kept where a file of that name appeared
+    // meanwhile, which `compare` then tells apart; or failed.
+    template <class Compare>
+    void settle_write(std::uint32_t id, const WriteResult& result, const Compare& compare) {
         if (result.outcome == WriteOutcome::Failed) {
             if (ends_the_pass(result.error)) stop_->store(true);
             fail({id, path_of(id), system_message(result.error), std::nullopt});
-            return;
-        }
-        if (result.outcome == WriteOutcome::Written) {
+        } else if (result.outcome == WriteOutcome::Written) {
             set(id, Result::Written);
         } else {
             settle_kept(id, compare());
         }
     }
 
-    // Kept: a file of that name came into being since it was looked for, written by another
-    // program; it is counted by what it holds.
     void settle_kept(std::uint32_t id, const CompareResult& comparison) {
         if (settle(id, comparison)) return;
         fail({id, path_of(id),
@@ -322,18 +327,9 @@ private:
         };
         // --force makes the name a link even where a copy has the bytes.
         if (!arguments_.force && settle(alias, compare())) return;
-        const WriteResult result =
-            to.writer->link(from.folder.fd(), file_name(original), file_name(alias));
-        if (result.outcome == WriteOutcome::Failed) {
-            if (ends_the_pass(result.error)) stop_->store(true);
-            fail({alias, path_of(alias), system_message(result.error), std::nullopt});
-            return;
-        }
-        if (result.outcome == WriteOutcome::Written) {
-            set(alias, Result::Written);
-        } else {
-            settle_kept(alias, compare());
-        }
+        settle_write(alias,
+                     to.writer->link(from.folder.fd(), file_name(original), file_name(alias)),
+                     compare);
     }
 
     void fail(Failure failure) {
