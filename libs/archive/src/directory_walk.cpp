@@ -122,11 +122,13 @@ std::expected<void, DatError> DatDatabase::read_node(std::uint32_t offset, bool 
                              .offset = node_offset,
                              .archive_length = file_.length()};
         if (visited.find_or_add(node_offset) != detail::FlatKeyIndex::ABSENT) {
-            DatError twice(error::Corruption{fmt::format(
-                               "directory node at offset {} is reached a second time", node_offset)},
-                           site);
+            DatError twice(
+                error::Corruption{fmt::format(
+                    "directory node at offset {} is reached a second time", node_offset)},
+                site);
             if (!salvage) return std::unexpected(std::move(twice));
-            losses.push_back({DirectoryLoss::Kind::ReachedTwice, node_offset, parent, std::move(twice)});
+            losses.push_back(
+                {DirectoryLoss::Kind::ReachedTwice, node_offset, parent, std::move(twice)});
             continue;
         }
         std::optional<DatError> bound;
@@ -143,7 +145,8 @@ std::expected<void, DatError> DatDatabase::read_node(std::uint32_t offset, bool 
         }
         if (bound) {
             if (!salvage) return std::unexpected(std::move(*bound));
-            losses.push_back({DirectoryLoss::Kind::WalkStopped, node_offset, parent, std::move(*bound)});
+            losses.push_back(
+                {DirectoryLoss::Kind::WalkStopped, node_offset, parent, std::move(*bound)});
             losses.back().unread = static_cast<std::uint64_t>(std::ranges::count_if(
                 pending, [](const Pending& waiting) { return waiting.offset != 0; }));
             break;
@@ -178,7 +181,8 @@ std::expected<void, DatError> DatDatabase::read_node(std::uint32_t offset, bool 
             DatError overfull(ReadError::end_of_data().with_context(DatFileEntry::bit_flags_site),
                               site);
             if (!salvage) return std::unexpected(std::move(overfull));
-            losses.push_back({DirectoryLoss::Kind::Overfull, node_offset, parent, std::move(overfull)});
+            losses.push_back(
+                {DirectoryLoss::Kind::Overfull, node_offset, parent, std::move(overfull)});
             losses.back().entry_count = entry_count;
             entry_count = MAX_ENTRIES;
         }

@@ -25,9 +25,9 @@ struct DirectoryLoss {
     };
 
     Kind kind = Kind::Damaged;
-    std::uint32_t node = 0;    // the node's offset
-    std::uint32_t parent = 0;  // the node whose branch word led here; 0 for the root
-    DatError error;            // what the open without salvage fails with here
+    std::uint32_t node = 0;         // the node's offset
+    std::uint32_t parent = 0;       // the node whose branch word led here; 0 for the root
+    DatError error;                 // what the open without salvage fails with here
     std::uint32_t entry_count = 0;  // Overfull: the number the node announces
     std::uint64_t unread = 0;       // WalkStopped: the other nodes waiting, not read
 };

@@ -60,7 +60,7 @@ struct ExpectedLoss {
 struct SalvageCase {
     const char* name;
     std::function<WrittenArchive()> make;
-    std::vector<std::uint32_t> kept;  // ids, ascending
+    std::vector<std::uint32_t> kept;   // ids, ascending
     std::vector<ExpectedLoss> losses;  // in walk order
 };
 
@@ -269,8 +269,10 @@ TEST(Salvage, KeepsWhatTheSoundNodesReachAndTellsEachLoss) {
 // the earlier stays, and the database says that this may be so.
 TEST(Salvage, AnOlderEntryStaysWhenTheLaterOneIsLost) {
     ArchiveWriter w;
-    const NodeRef root = w.add_node({.entries = {w.add_file({.id = 5, .bytes = text_bytes("older")})}});
-    const NodeRef child = w.add_node({.entries = {w.add_file({.id = 5, .bytes = text_bytes("newer")})}});
+    const NodeRef root =
+        w.add_node({.entries = {w.add_file({.id = 5, .bytes = text_bytes("older")})}});
+    const NodeRef child =
+        w.add_node({.entries = {w.add_file({.id = 5, .bytes = text_bytes("newer")})}});
     w.node(root).branches[0] = child;
     WrittenArchive archive = w.write();
     const auto sound = open_written(archive);
@@ -289,10 +291,11 @@ TEST(Salvage, AnOlderEntryStaysWhenTheLaterOneIsLost) {
 }
 
 TEST(Salvage, ASoundArchiveLosesNothing) {
-    const WrittenArchive archive = write_archive(
-        {{.id = 1, .bytes = text_bytes("one")}, {.id = 1, .bytes = text_bytes("again")},
-         {.id = 2, .bytes = text_bytes("two")}, {.id = 3, .bytes = text_bytes("three")}},
-        {.tree = {.leaf_entries = 1, .inner_entries = 1}});
+    const WrittenArchive archive = write_archive({{.id = 1, .bytes = text_bytes("one")},
+                                                  {.id = 1, .bytes = text_bytes("again")},
+                                                  {.id = 2, .bytes = text_bytes("two")},
+                                                  {.id = 3, .bytes = text_bytes("three")}},
+                                                 {.tree = {.leaf_entries = 1, .inner_entries = 1}});
     const auto whole = open_written(archive);
     const auto salvaged = open_salvaging(archive);
     ASSERT_TRUE(whole.has_value()) << failure_of(whole);
