@@ -10,8 +10,9 @@
 //
 // Opened in salvage mode too, the input must agree with the whole open: where that succeeds, the
 // same index and no loss; where the header fails, the same error; otherwise a first loss with the
-// error the whole open gave. Salvaging keeps to the same bound of blocks, and keeps no more
-// entries than the nodes an input of its length can hold have room for.
+// error the whole open gave. Salvaging keeps to the same bound of blocks, keeps no more entries
+// than the nodes an input of its length can hold have room for, and tells two losses per node at
+// most.
 
 #include "fuzz_failure.hpp"
 #include "memory_file.hpp"
@@ -43,7 +44,6 @@ using marrowvale_fuzz::fail;
 constexpr std::size_t BLOCK_SIZE_POSITION = 324;
 constexpr std::uint64_t NODE_SIZE = 1716;
 constexpr std::uint64_t NODE_ENTRIES = 61;
-constexpr std::uint64_t NODE_BRANCHES = 62;
 
 // The blocks an input of this length holds, with the block size its header names (1 when it has
 // none): more than any set of disjoint chains can visit.
@@ -95,7 +95,7 @@ void check_salvage(const marrowvale_fuzz::MemoryFile& file, std::span<const std:
     const std::vector<marrowvale_dat::DirectoryLoss>& losses = salvaged->losses();
     const std::uint64_t most_nodes = input.size() / NODE_SIZE + 1;
     if (salvaged->files().size() + salvaged->shadowed().size() > NODE_ENTRIES * most_nodes ||
-        losses.size() > NODE_BRANCHES * most_nodes + 1) {
+        losses.size() > 2 * most_nodes + 1) {
         fail(fmt::format("salvaging kept {} entries and {} losses from {} bytes",
                          salvaged->files().size() + salvaged->shadowed().size(), losses.size(),
                          input.size()));

@@ -89,15 +89,19 @@ std::expected<void, DatError> DatDatabase::read_directory(bool salvage) {
 // Salvaging, each damage that would fail the walk is recorded as a loss, and the walk goes on
 // with the nodes still waiting: a node that cannot be read is lost with its subtree, and a node
 // reached a second time is skipped. The walk keeps the same bounds, and stops where it reaches
-// one, rather than record a loss for every node still waiting that could not be read anyway.
+// one, rather than record a loss for every node still waiting that could not be read anyway. A
+// node gives two losses at most (its damage, and a second branch to it), so that what the losses
+// take stays in proportion to the nodes read.
 std::expected<void, DatError> DatDatabase::read_node(std::uint32_t offset, bool salvage) {
     // Nodes of a sound archive never overlap, and each takes at least NODE_SIZE bytes.
     const std::uint64_t most_nodes = file_.length() / NODE_SIZE + 1;
     BlockBudget walk_budget(most_chain_blocks() + most_nodes);
     const ReadPath via =
         detail::is_small_block(header_.block_size) ? ReadPath::Mapped : ReadPath::Positional;
-    // The offsets of the nodes read so far.
+    // The offsets of the nodes read so far; and, salvaging, by their position there, whether a
+    // second branch to the node was told already.
     detail::FlatKeyIndex visited;
+    std::vector<bool> told_twice;
     // Entries go straight from each node into the index's own storage, which grows in chunks
     // without moving them.
     EntryChunks in_walk_order;
@@ -121,16 +125,23 @@ std::expected<void, DatError> DatDatabase::read_node(std::uint32_t offset, bool 
                              .size = NODE_SIZE,
                              .offset = node_offset,
                              .archive_length = file_.length()};
-        if (visited.find_or_add(node_offset) != detail::FlatKeyIndex::ABSENT) {
+        if (const std::uint32_t seen = visited.find_or_add(node_offset);
+            seen != detail::FlatKeyIndex::ABSENT) {
             DatError twice(
                 error::Corruption{fmt::format(
                     "directory node at offset {} is reached a second time", node_offset)},
                 site);
             if (!salvage) return std::unexpected(std::move(twice));
-            losses.push_back(
-                {DirectoryLoss::Kind::ReachedTwice, node_offset, parent, std::move(twice)});
+            // Told once for each node, which keeps the losses to a few per node read: nodes
+            // whose branches all lead back to nodes walked already lose nothing more.
+            if (!told_twice[seen]) {
+                told_twice[seen] = true;
+                losses.push_back(
+                    {DirectoryLoss::Kind::ReachedTwice, node_offset, parent, std::move(twice)});
+            }
             continue;
         }
+        if (salvage) told_twice.push_back(false);
         std::optional<DatError> bound;
         if (visited.size() > most_nodes) {
             bound = DatError(

@@ -15,6 +15,7 @@ struct DirectoryLoss {
         // The node's bytes could not be read: its own entries and its whole subtree are lost.
         Damaged,
         // The node was walked already, through a loop or a subtree two nodes share: skipped.
+        // Told once for each node, with the first branch that came back to it.
         ReachedTwice,
         // The node announces more than the 61 entries it has room for: those 61 are kept, and
         // its children walked as a full node's.

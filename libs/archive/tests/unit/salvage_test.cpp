@@ -135,6 +135,19 @@ const SalvageCase CASES[] = {
      {{Kind::ReachedTwice, 0x400, 0x1400,
        "skipped the directory node at 0x00000400 (a branch of the node at 0x00001400): it was "
        "reached before, through a loop or a subtree two nodes share"}}},
+    {"every branch of a node back to its parent: told once",
+     [] {
+         ArchiveWriter w;
+         const NodeRef root = w.add_node(listing({1}));
+         const NodeRef child = w.add_node(listing({2, 3}));
+         w.node(root).branches[0] = child;
+         for (std::uint32_t j = 0; j <= 2; ++j) w.node(child).branches[j] = root;
+         return w.write();
+     },
+     {1, 2, 3},
+     {{Kind::ReachedTwice, 0x400, 0xC00,
+       "skipped the directory node at 0x00000400 (a branch of the node at 0x00000C00): it was "
+       "reached before, through a loop or a subtree two nodes share"}}},
     {"a node that is its own child",
      [] {
          ArchiveWriter w;
