@@ -25,6 +25,7 @@ struct GlobalOptions {
 
 struct InfoArguments {
     bool json = false;
+    bool salvage = false;  // a damaged directory walked as far as it can be
 };
 
 enum class LsSort : std::uint8_t { Id, Size, Time };
@@ -36,6 +37,7 @@ struct LsArguments {
     bool bare = false;            // -1: ids alone
     bool human_readable = false;  // sizes as 1.5K
     LsSort sort = LsSort::Id;
+    bool salvage = false;
 };
 
 struct CatArguments {
@@ -51,11 +53,13 @@ struct ExtractArguments {
     bool force = false;
     bool verbose = false;  // -v: a line for each file written
     bool quiet = false;    // -q: the summary only when a file was neither written nor unchanged
+    bool salvage = false;
 };
 
 struct VerifyArguments {
     std::vector<SelectionElement> selection;  // every file when empty
     bool json = false;
+    bool salvage = false;
 };
 
 enum class TableFormat : std::uint8_t { Report, Json, Dot };

@@ -1,5 +1,6 @@
 #include <context.hpp>
 
+#include <directory_losses.hpp>
 #include <display.hpp>
 #include <open_failure.hpp>
 
@@ -21,7 +22,8 @@ void Context::report(const std::filesystem::path& path, std::string_view message
     console.error_line(line);
 }
 
-std::optional<OpenArchive> open_archive(const Context& context, const HeaderOnly& header_only) {
+std::optional<OpenArchive> open_archive(const Context& context, const HeaderOnly& header_only,
+                                        bool salvage) {
     // The length is only for messages; when it cannot be had, the open below says why.
     struct stat metadata {};
     const std::uint64_t length = ::stat(context.archive_path.c_str(), &metadata) == 0
@@ -30,7 +32,8 @@ std::optional<OpenArchive> open_archive(const Context& context, const HeaderOnly
     // Never mapped: an archive that an updater truncates meanwhile must fail a read, not kill the
     // process with SIGBUS.
     auto database = marrowvale_dat::DatDatabase::open(
-        context.archive_path, {.read_path = marrowvale_dat::ReadPath::Positional});
+        context.archive_path,
+        {.read_path = marrowvale_dat::ReadPath::Positional, .salvage = salvage});
     if (!database) {
         // Read again for the words: only a failed open pays for it.
         const auto header = marrowvale_dat::DatDatabase::read_header(context.archive_path);
@@ -40,6 +43,7 @@ std::optional<OpenArchive> open_archive(const Context& context, const HeaderOnly
             &database.error());
         return std::nullopt;
     }
+    warn_of_losses(context, *database);
     return OpenArchive{std::move(*database), length};
 }
 

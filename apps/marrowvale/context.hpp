@@ -37,13 +37,15 @@ struct Context {
 
 // The archive opened, with its length when it was opened; reported as an error when it cannot be.
 // When only its header can be read (its directory cannot be walked), `header_only` is given the
-// header and the length before the error is reported.
+// header and the length before the error is reported. With `salvage` (--salvage) a damaged
+// directory is walked as far as it can be, and what it lost is reported as warnings.
 struct OpenArchive {
     marrowvale_dat::DatDatabase database;
     std::uint64_t length = 0;
 };
 using HeaderOnly =
     std::function<void(const marrowvale_dat::DatHeader& header, std::uint64_t length)>;
-std::optional<OpenArchive> open_archive(const Context& context, const HeaderOnly& header_only = {});
+std::optional<OpenArchive> open_archive(const Context& context, const HeaderOnly& header_only = {},
+                                        bool salvage = false);
 
 }  // namespace marrowvale_tool

@@ -8,6 +8,7 @@
 // interrupt stops it too: what was written stays, and the summary says what was not.
 
 #include <commands.hpp>
+#include <directory_losses.hpp>
 #include <display.hpp>
 #include <entry_selection.hpp>
 #include <extract_summary.hpp>
@@ -356,7 +357,7 @@ private:
 }  // namespace
 
 int run_extract(const Context& context, const ExtractArguments& arguments) {
-    auto archive = open_archive(context);
+    auto archive = open_archive(context, {}, arguments.salvage);
     if (!archive) return EXIT_FAILED;
     const ResolvedSelection selected =
         resolve_selection(arguments.selection, archive->database.files());
@@ -374,7 +375,7 @@ int run_extract(const Context& context, const ExtractArguments& arguments) {
         context.report_archive(marrowvale_dat::error::message(passed.error()), &passed.error());
         status = EXIT_FAILED;
     }
-    return interrupts.exit_status(status);
+    return interrupts.exit_status(status_after_losses(status, archive->database));
 }
 
 SubcommandRun declare_extract(CLI::App& command) {
@@ -398,6 +399,7 @@ SubcommandRun declare_extract(CLI::App& command) {
     command.add_flag("-v,--verbose", values->arguments.verbose, "Name each file written");
     command.add_flag("-q,--quiet", values->arguments.quiet,
                      "No summary when every file was written or unchanged");
+    add_salvage_flag(command, values->arguments.salvage);
     return [values](const Context& context) {
         ExtractArguments& arguments = values->arguments;
         arguments.selection = parse_selection(values->selection, values->types);

@@ -1,9 +1,11 @@
 // info: what the archive is, from its header and its index, without reading any file; as text,
-// or as one JSON object.
+// or as one JSON object. With --salvage, also what the walk of a damaged directory lost.
 
 #include <commands.hpp>
+#include <directory_losses.hpp>
 #include <display.hpp>
 #include <file_id.hpp>
+#include <options.hpp>
 
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
@@ -13,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -93,14 +96,18 @@ struct ArchiveFacts {
     std::uint64_t compressed = 0;
     std::array<std::uint64_t, 256> per_type{};
     marrowvale_dat::DirectoryShape shape;
+    std::optional<std::uint64_t> losses;  // under --salvage
 };
 
-ArchiveFacts gather(const OpenArchive& archive) {
+ArchiveFacts gather(const OpenArchive& archive, bool salvage) {
     const marrowvale_dat::DatDatabase& database = archive.database;
+    std::optional<std::uint64_t> losses;
+    if (salvage) losses = database.losses().size();
     ArchiveFacts facts{.length = archive.length,
                        .files = database.files().size(),
                        .shadowed = database.shadowed().size(),
-                       .shape = database.directory_shape()};
+                       .shape = database.directory_shape(),
+                       .losses = losses};
     for (const marrowvale_dat::DatFileEntry& entry : database.files()) {
         ++facts.per_type[type_of(entry.id)];
         if (entry.is_compressed()) ++facts.compressed;
@@ -133,6 +140,7 @@ std::string info_text(const Context& context, const DatHeader& header, const Arc
     field(
         out, "directory",
         fmt::format("{} node{}, depth {}", shape.nodes, shape.nodes == 1 ? "" : "s", shape.depth));
+    if (facts.losses) field(out, "directory losses", fmt::format("{}", *facts.losses));
     return out;
 }
 
@@ -146,13 +154,15 @@ nlohmann::ordered_json header_json(const DatHeader& header) {
     return fields;
 }
 
-std::string info_json(const Context& context, const DatHeader& header, const ArchiveFacts& facts) {
+std::string info_json(const Context& context, const marrowvale_dat::DatDatabase& database,
+                      const ArchiveFacts& facts) {
+    const DatHeader& header = database.header();
     nlohmann::ordered_json by_type = nlohmann::ordered_json::object();
     for (std::size_t type = 0; type < facts.per_type.size(); ++type) {
         if (facts.per_type[type] != 0)
             by_type[fmt::format("0x{:02X}", type)] = facts.per_type[type];
     }
-    const nlohmann::ordered_json info = {
+    nlohmann::ordered_json info = {
         {"archive", context.archive_path.string()},
         {"size", facts.length},
         {"header", header_json(header)},
@@ -162,6 +172,10 @@ std::string info_json(const Context& context, const DatHeader& header, const Arc
         {"files_by_type", by_type},
         {"directory", {{"nodes", facts.shape.nodes}, {"depth", facts.shape.depth}}},
     };
+    if (facts.losses) {
+        info["directory"]["losses"] = *facts.losses;
+        info["losses"] = losses_json(database);
+    }
     // A path need not be UTF-8: what is not is replaced rather than refused.
     return info.dump(1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
@@ -175,18 +189,19 @@ int run_info(const Context& context, const InfoArguments& arguments) {
         context.out.write(archive_and_header(context, header, length));
         context.out.flush();
     };
-    auto archive = open_archive(context, header_alone);
+    auto archive = open_archive(context, header_alone, arguments.salvage);
     if (!archive) return EXIT_FAILED;
-    const ArchiveFacts facts = gather(*archive);
-    const DatHeader& header = archive->database.header();
-    context.out.write(arguments.json ? info_json(context, header, facts)
-                                     : info_text(context, header, facts));
-    return EXIT_OK;
+    const ArchiveFacts facts = gather(*archive, arguments.salvage);
+    const marrowvale_dat::DatDatabase& database = archive->database;
+    context.out.write(arguments.json ? info_json(context, database, facts)
+                                     : info_text(context, database.header(), facts));
+    return status_after_losses(EXIT_OK, database);
 }
 
 SubcommandRun declare_info(CLI::App& command) {
     auto arguments = std::make_shared<InfoArguments>();
     command.add_flag("--json", arguments->json, "One JSON object");
+    add_salvage_flag(command, arguments->salvage);
     return [arguments](const Context& context) { return run_info(context, *arguments); };
 }
 

@@ -3,6 +3,7 @@
 // reads the 4-byte declared length at the start of each compressed file.
 
 #include <commands.hpp>
+#include <directory_losses.hpp>
 #include <display.hpp>
 #include <entry_selection.hpp>
 #include <file_id.hpp>
@@ -225,12 +226,12 @@ std::optional<LsSort> sort_of(std::string_view name) {
 }  // namespace
 
 int run_ls(const Context& context, const LsArguments& arguments) {
-    auto archive = open_archive(context);
+    auto archive = open_archive(context, {}, arguments.salvage);
     if (!archive) return EXIT_FAILED;
     const ResolvedSelection selected =
         resolve_selection(arguments.selection, archive->database.files());
     std::vector<DatFileEntry> entries = selected.entries;
-    int status = EXIT_OK;
+    int status = status_after_losses(EXIT_OK, archive->database);
     for (const std::string& message : selected.unmatched) {
         context.report_archive(message);
         status = EXIT_FAILED;
@@ -288,6 +289,7 @@ SubcommandRun declare_ls(CLI::App& command) {
         ->excludes(long_form);
     command.add_flag("-H,--human-readable", values->arguments.human_readable,
                      "Sizes as 1.5K, 2.3M (in powers of 1024)");
+    add_salvage_flag(command, values->arguments.salvage);
     command
         .add_option("--sort", values->sort,
                     "id (default), size (largest first) or time (newest first); ties by id")

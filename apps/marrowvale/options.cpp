@@ -59,4 +59,10 @@ void add_type_option(CLI::App& command, std::vector<std::string>& into, const st
         ->check(check_file_type, "");
 }
 
+void add_salvage_flag(CLI::App& command, bool& into) {
+    command.add_flag("--salvage", into,
+                     "Keep what can be read of a damaged directory: each part lost is a warning, "
+                     "and the exit status 1");
+}
+
 }  // namespace marrowvale_tool

@@ -25,5 +25,7 @@ void add_selection_operands(CLI::App& command, std::vector<std::string>& into,
                             const std::string& what);
 // --type TT, any number of times.
 void add_type_option(CLI::App& command, std::vector<std::string>& into, const std::string& what);
+// --salvage: open an archive whose directory is damaged all the same.
+void add_salvage_flag(CLI::App& command, bool& into);
 
 }  // namespace marrowvale_tool

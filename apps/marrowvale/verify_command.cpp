@@ -3,9 +3,11 @@
 // ascending id, then a summary. Given ids, ranges, globs or types, only the files they select.
 // Decompression cannot fail: a stream that ends before its declared length is sound. Warnings
 // (aliases, and entries a later entry of the same id shadows, which are not read) alone leave the
-// status 0. --json gives the same as one JSON object.
+// status 0. --json gives the same as one JSON object. With --salvage, an archive whose directory is
+// damaged is checked as far as its directory can be walked, and the summary counts the losses.
 
 #include <commands.hpp>
+#include <directory_losses.hpp>
 #include <display.hpp>
 #include <entry_selection.hpp>
 #include <file_id.hpp>
@@ -24,6 +26,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <optional>
 
 namespace marrowvale_tool {
 
@@ -81,7 +84,7 @@ public:
     }
 
     // The findings in id order, then the summary line.
-    std::string text(std::size_t total, bool stopped) {
+    std::string text(std::size_t total, bool stopped, std::size_t losses) {
         sort();
         std::string out;
         std::size_t damaged = 0;
@@ -99,13 +102,17 @@ public:
         out += damaged == 0 ? std::string(stopped ? "none damaged" : "all sound")
                             : fmt::format("{} damaged", damaged);
         if (warnings > 0) out += fmt::format(", {} warning{}", warnings, warnings == 1 ? "" : "s");
+        if (losses > 0)
+            out += fmt::format(", {} directory loss{}", losses, losses == 1 ? "" : "es");
         out += stopped ? ", stopped before the end\n" : "\n";
         return out;
     }
 
-    // One object: the counts, the damaged files and the warnings in id order, and the status:
-    // "sound", "damaged", "stopped" (before the end) or "failed" (the pass itself).
-    std::string json(std::size_t total, bool stopped, bool failed) {
+    // One object: the counts, the damaged files and the warnings in id order, the directory's
+    // losses under --salvage, and the status: "sound", "damaged" (files or directory), "stopped"
+    // (before the end) or "failed" (the pass itself).
+    std::string json(std::size_t total, bool stopped, bool failed,
+                     const std::optional<nlohmann::ordered_json>& losses) {
         sort();
         nlohmann::ordered_json damaged = nlohmann::ordered_json::array();
         nlohmann::ordered_json warnings = nlohmann::ordered_json::array();
@@ -115,11 +122,12 @@ public:
                             {"kind", finding.kind},
                             {"message", finding.message}});
         }
-        const std::string_view status = failed           ? "failed"
-                                        : stopped        ? "stopped"
-                                        : damage_found() ? "damaged"
-                                                         : "sound";
-        const nlohmann::ordered_json document = {
+        const bool directory_damaged = losses && !losses->empty();
+        const std::string_view status = failed                                ? "failed"
+                                        : stopped                             ? "stopped"
+                                        : damage_found() || directory_damaged ? "damaged"
+                                                                              : "sound";
+        nlohmann::ordered_json document = {
             {"files", total},
             {"files_checked", checked_.load()},
             {"decompressed", decompressed_.load()},
@@ -128,6 +136,7 @@ public:
             {"warnings", warnings},
             {"status", status},
         };
+        if (losses) document["losses"] = *losses;
         return document.dump(1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +
                "\n";
     }
@@ -160,7 +169,7 @@ private:
 }  // namespace
 
 int run_verify(const Context& context, const VerifyArguments& arguments) {
-    auto archive = open_archive(context);
+    auto archive = open_archive(context, {}, arguments.salvage);
     if (!archive) return EXIT_FAILED;
     const marrowvale_dat::DatDatabase& database = archive->database;
     const ResolvedSelection selected = resolve_selection(arguments.selection, database.files());
@@ -191,15 +200,18 @@ int run_verify(const Context& context, const VerifyArguments& arguments) {
                                 .needs_bytes = Verification::needs_bytes});
     }
     const bool stopped = passed ? passed->stopped : passed.error().site().shrank;
-    context.out.write(arguments.json
-                          ? verification.json(entries.size(), stopped, !passed && !stopped)
-                          : verification.text(entries.size(), stopped));
+    const std::size_t losses = database.losses().size();
+    context.out.write(
+        arguments.json ? verification.json(entries.size(), stopped, !passed && !stopped,
+                                           arguments.salvage ? std::optional(losses_json(database))
+                                                             : std::nullopt)
+                       : verification.text(entries.size(), stopped, losses));
     if (!passed) {
         context.report_archive(marrowvale_dat::error::message(passed.error()), &passed.error());
         return EXIT_FAILED;
     }
     const bool failed = verification.damage_found() || !selected.unmatched.empty();
-    return interrupts.exit_status(failed ? EXIT_FAILED : EXIT_OK);
+    return interrupts.exit_status(status_after_losses(failed ? EXIT_FAILED : EXIT_OK, database));
 }
 
 SubcommandRun declare_verify(CLI::App& command) {
@@ -215,6 +227,7 @@ SubcommandRun declare_verify(CLI::App& command) {
     add_type_option(command, values->types,
                     "Files of this type (the id's high byte, in hexadecimal); may be repeated");
     command.add_flag("--json", values->arguments.json, "One JSON object");
+    add_salvage_flag(command, values->arguments.salvage);
     return [values](const Context& context) {
         values->arguments.selection = parse_selection(values->selection, values->types);
         return run_verify(context, values->arguments);

@@ -7,12 +7,19 @@
 // once at most, plus one per file where it finds the file sharing bytes, and gives what single
 // fetches give for every file it reads. A small input that makes the reader work out of proportion
 // fails here, where a time-out would never fire.
+//
+// Opened in salvage mode too, the input must agree with the whole open: where that succeeds, the
+// same index and no loss; where the header fails, the same error; otherwise a first loss with the
+// error the whole open gave. Salvaging keeps to the same bound of blocks, keeps no more entries
+// than the nodes an input of its length can hold have room for, and tells two losses per node at
+// most.
 
 #include "fuzz_failure.hpp"
 #include "memory_file.hpp"
 
 #include <marrowvale_dat/block_budget.hpp>
 #include <marrowvale_dat/dat_database.hpp>
+#include <marrowvale_dat/directory_loss.hpp>
 
 #include <fmt/format.h>
 
@@ -36,6 +43,7 @@ using marrowvale_fuzz::fail;
 
 constexpr std::size_t BLOCK_SIZE_POSITION = 324;
 constexpr std::uint64_t NODE_SIZE = 1716;
+constexpr std::uint64_t NODE_ENTRIES = 61;
 
 // The blocks an input of this length holds, with the block size its header names (1 when it has
 // none): more than any set of disjoint chains can visit.
@@ -61,9 +69,9 @@ std::string describe(const std::expected<std::vector<std::uint8_t>, std::string>
 // Opens the input on one path, failing the run when opening reads more blocks than it may.
 std::expected<DatDatabase, DatError> open_within_bound(const marrowvale_fuzz::MemoryFile& file,
                                                        std::span<const std::uint8_t> input,
-                                                       ReadPath read_path) {
+                                                       ReadPath read_path, bool salvage = false) {
     const std::uint64_t before = blocks_read_on_this_thread();
-    auto opened = DatDatabase::open(file.path(), {.read_path = read_path});
+    auto opened = DatDatabase::open(file.path(), {.read_path = read_path, .salvage = salvage});
     const std::uint64_t read = blocks_read_on_this_thread() - before;
     const std::uint64_t bound = blocks_held(input) + input.size() / NODE_SIZE + 1;
     if (read > bound) {
@@ -71,6 +79,48 @@ std::expected<DatDatabase, DatError> open_within_bound(const marrowvale_fuzz::Me
                          read, bound, input.size()));
     }
     return opened;
+}
+
+void check_salvage(const marrowvale_fuzz::MemoryFile& file, std::span<const std::uint8_t> input,
+                   const std::expected<DatDatabase, DatError>& whole) {
+    const auto salvaged = open_within_bound(file, input, ReadPath::Positional, true);
+    if (!salvaged) {
+        if (whole || marrowvale_dat::error::debug_string(whole.error()) !=
+                         marrowvale_dat::error::debug_string(salvaged.error())) {
+            fail("salvaging failed where the whole open did not fail alike: " +
+                 marrowvale_dat::error::debug_string(salvaged.error()));
+        }
+        return;
+    }
+    const std::vector<marrowvale_dat::DirectoryLoss>& losses = salvaged->losses();
+    const std::uint64_t most_nodes = input.size() / NODE_SIZE + 1;
+    if (salvaged->files().size() + salvaged->shadowed().size() > NODE_ENTRIES * most_nodes ||
+        losses.size() > 2 * most_nodes + 1) {
+        fail(fmt::format("salvaging kept {} entries and {} losses from {} bytes",
+                         salvaged->files().size() + salvaged->shadowed().size(), losses.size(),
+                         input.size()));
+    }
+    for (const marrowvale_dat::DirectoryLoss& loss : losses) {
+        if (marrowvale_dat::error::loss_message(loss).empty()) fail("a loss without words");
+    }
+    if (!whole) {
+        if (losses.empty()) fail("the whole open failed, and salvaging lost nothing");
+        if (marrowvale_dat::error::debug_string(losses.front().error) !=
+            marrowvale_dat::error::debug_string(whole.error())) {
+            fail("the first loss is not what the whole open failed with");
+        }
+        return;
+    }
+    if (!losses.empty() || salvaged->files().size() != whole->files().size() ||
+        salvaged->shadowed() != whole->shadowed()) {
+        fail("salvaging a directory the whole open reads changed the index");
+    }
+    for (const marrowvale_dat::DatFileEntry& entry : whole->files()) {
+        const marrowvale_dat::DatFileEntry* kept = salvaged->files().find(entry.id);
+        if (kept == nullptr || !(*kept == entry)) {
+            fail(fmt::format("salvaging changed the entry of {:08X}", entry.id));
+        }
+    }
 }
 
 void compare_fetches(const DatDatabase& mapped, const DatDatabase& positional,
@@ -180,6 +230,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const marrowvale_fuzz::MemoryFile file(input);
     auto mapped = open_within_bound(file, input, ReadPath::Mapped);
     auto positional = open_within_bound(file, input, ReadPath::Positional);
+    check_salvage(file, input, positional);
 
     if (!mapped || !positional) {
         const std::string mapped_error =

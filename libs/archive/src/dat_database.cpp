@@ -29,7 +29,7 @@ std::expected<DatDatabase, DatError> DatDatabase::open(const std::filesystem::pa
     MARROWVALE_TRY(header, header_of(*file));
 
     DatDatabase database(std::move(*file), *header);
-    MARROWVALE_TRY(walked, database.read_directory());
+    MARROWVALE_TRY(walked, database.read_directory(options.salvage));
     return database;
 }
 

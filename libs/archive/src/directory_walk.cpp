@@ -13,6 +13,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <type_traits>
 #include <utility>
@@ -66,8 +67,8 @@ struct NodeRunRecorder final : detail::ChainObserver {
 
 }  // namespace
 
-std::expected<void, DatError> DatDatabase::read_directory() {
-    return read_node(header_.root_offset);
+std::expected<void, DatError> DatDatabase::read_directory(bool salvage) {
+    return read_node(header_.root_offset, salvage);
 }
 
 // Walks the subtree at `offset` depth first, a node's own entries before its children and the
@@ -84,23 +85,39 @@ std::expected<void, DatError> DatDatabase::read_directory() {
 // What a read costs is mostly the kernel finding the page and copying from it, so the blocks of a
 // node past its last entry are checked to lie inside the file but not read: a node a third full
 // takes one read instead of two.
-std::expected<void, DatError> DatDatabase::read_node(std::uint32_t offset) {
+//
+// Salvaging, each damage that would fail the walk is recorded as a loss, and the walk goes on
+// with the nodes still waiting: a node that cannot be read is lost with its subtree, and a node
+// reached a second time is skipped. The walk keeps the same bounds, and stops where it reaches
+// one, rather than record a loss for every node still waiting that could not be read anyway. A
+// node gives two losses at most (its damage, and a second branch to it), so that what the losses
+// take stays in proportion to the nodes read.
+std::expected<void, DatError> DatDatabase::read_node(std::uint32_t offset, bool salvage) {
     // Nodes of a sound archive never overlap, and each takes at least NODE_SIZE bytes.
     const std::uint64_t most_nodes = file_.length() / NODE_SIZE + 1;
     BlockBudget walk_budget(most_chain_blocks() + most_nodes);
     const ReadPath via =
         detail::is_small_block(header_.block_size) ? ReadPath::Mapped : ReadPath::Positional;
-    // The offsets of the nodes read so far.
+    // The offsets of the nodes read so far; and, salvaging, by their position there, whether a
+    // second branch to the node was told already.
     detail::FlatKeyIndex visited;
+    std::vector<bool> told_twice;
     // Entries go straight from each node into the index's own storage, which grows in chunks
     // without moving them.
     EntryChunks in_walk_order;
-    // Nodes still to read, each with its level: the root is level 1.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> pending{{offset, 1}};
+    // Nodes still to read, each with its level (the root is level 1) and the node whose branch
+    // word named it (0 for the root).
+    struct Pending {
+        std::uint32_t offset;
+        std::uint32_t level;
+        std::uint32_t parent;
+    };
+    std::vector<Pending> pending{{offset, 1, 0}};
     DirectoryShape shape;
     NodeRunRecorder node_runs;
+    std::vector<DirectoryLoss> losses;
     while (!pending.empty()) {
-        const auto [node_offset, level] = pending.back();
+        const auto [node_offset, level, parent] = pending.back();
         pending.pop_back();
         if (node_offset == 0) continue;
         const ErrorSite site{.subject = ErrorSite::Subject::DirectoryNode,
@@ -108,48 +125,90 @@ std::expected<void, DatError> DatDatabase::read_node(std::uint32_t offset) {
                              .size = NODE_SIZE,
                              .offset = node_offset,
                              .archive_length = file_.length()};
-        if (visited.find_or_add(node_offset) != detail::FlatKeyIndex::ABSENT) {
-            return std::unexpected(DatError(
+        if (const std::uint32_t seen = visited.find_or_add(node_offset);
+            seen != detail::FlatKeyIndex::ABSENT) {
+            DatError twice(
                 error::Corruption{fmt::format(
                     "directory node at offset {} is reached a second time", node_offset)},
-                site));
+                site);
+            if (!salvage) return std::unexpected(std::move(twice));
+            // Told once for each node, which keeps the losses to a few per node read: nodes
+            // whose branches all lead back to nodes walked already lose nothing more.
+            if (!told_twice[seen]) {
+                told_twice[seen] = true;
+                losses.push_back(
+                    {DirectoryLoss::Kind::ReachedTwice, node_offset, parent, std::move(twice)});
+            }
+            continue;
         }
+        if (salvage) told_twice.push_back(false);
+        std::optional<DatError> bound;
         if (visited.size() > most_nodes) {
-            return std::unexpected(DatError(
+            bound = DatError(
                 error::Corruption{fmt::format(
                     "directory has more than {} nodes, more than an archive of {} bytes can hold",
                     most_nodes, file_.length())},
-                site));
+                site);
+        } else if (salvage && walk_budget.remaining() == 0) {
+            // The error reading the node would give: no block is left for its chain.
+            bound = DatError(
+                budget_exceeded(node_offset, walk_budget.total(), BudgetOf::Walk).value(), site);
+        }
+        if (bound) {
+            if (!salvage) return std::unexpected(std::move(*bound));
+            losses.push_back(
+                {DirectoryLoss::Kind::WalkStopped, node_offset, parent, std::move(*bound)});
+            losses.back().unread = static_cast<std::uint64_t>(std::ranges::count_if(
+                pending, [](const Pending& waiting) { return waiting.offset != 0; }));
+            break;
         }
 
         NodeImage node;
         const std::span<std::uint8_t> node_bytes(reinterpret_cast<std::uint8_t*>(&node),
                                                  sizeof node);
         node_runs.node = node_offset;
-        MARROWVALE_TRY(gathered, gather_chain(node_offset, node_bytes, site,
-                                              {.via = via,
-                                               .budget = &walk_budget,
-                                               .owner = BudgetOf::Walk,
-                                               .used = node_bytes_used,
-                                               .observer = &node_runs}));
+        auto gathered = gather_chain(node_offset, node_bytes, site,
+                                     {.via = via,
+                                      .budget = &walk_budget,
+                                      .owner = BudgetOf::Walk,
+                                      .used = node_bytes_used,
+                                      .observer = &node_runs});
+        if (!gathered) {
+            if (!salvage) return std::unexpected(std::move(gathered.error()));
+            losses.push_back(
+                {DirectoryLoss::Kind::Damaged, node_offset, parent, std::move(gathered.error())});
+            continue;
+        }
         ++shape.nodes;
         shape.depth = std::max(shape.depth, level);
 
-        if (node.entry_count > MAX_ENTRIES) {
-            return std::unexpected(DatError(
-                ReadError::end_of_data().with_context(DatFileEntry::bit_flags_site), site));
+        // A count past 61 is one damaged word in a node whose layout is whole: 62 branch words
+        // and room for 61 entries, all of it read. Salvaging, the node is taken for the full node
+        // that layout describes: its 61 entries and, unless it is a leaf, the 62 children of a
+        // node of 61 entries, which are all the branch words it has. Nothing tells the count's
+        // damage from damage to the branch words, and a child that is no node is lost on its own.
+        std::uint32_t entry_count = node.entry_count;
+        if (entry_count > MAX_ENTRIES) {
+            DatError overfull(ReadError::end_of_data().with_context(DatFileEntry::bit_flags_site),
+                              site);
+            if (!salvage) return std::unexpected(std::move(overfull));
+            losses.push_back(
+                {DirectoryLoss::Kind::Overfull, node_offset, parent, std::move(overfull)});
+            losses.back().entry_count = entry_count;
+            entry_count = MAX_ENTRIES;
         }
-        in_walk_order.append(std::span(node.entries.data(), node.entry_count));
+        in_walk_order.append(std::span(node.entries.data(), entry_count));
 
         // A leaf's other branch words mean nothing; an inner node has entry_count + 1 children.
         if (node.branches[0] == 0) continue;
-        for (std::uint32_t j = node.entry_count + 1; j-- > 0;) {
-            pending.emplace_back(node.branches[j], level + 1);
+        for (std::uint32_t j = entry_count + 1; j-- > 0;) {
+            pending.push_back({node.branches[j], level + 1, node_offset});
         }
     }
     files_ = FileIndex(std::move(in_walk_order));
     shape_ = shape;
     node_runs_ = std::move(node_runs.runs);
+    losses_ = std::move(losses);
     return {};
 }
 

@@ -96,7 +96,7 @@ SeedSet archive_seeds() {
     // Damage: a chain whose first block leads back to itself, with data per block (its data
     // repeats until the file is complete) and without (it never ends); a node claiming 62
     // entries; entries pointing past the end; a cut archive; a directory that leads back to its
-    // root; a stored file flagged compressed; a header cut short.
+    // root, or to a child past the end; a stored file flagged compressed; a header cut short.
     WrittenArchive looping = write_archive(few_files(), options(16));
     const WrittenFile& long_file = multi_block_file(looping);
     looping.set_next_block(long_file.blocks, 0, long_file.blocks.front());
@@ -124,6 +124,11 @@ SeedSet archive_seeds() {
     const std::size_t child = cycle.root == 0 ? 1 : 0;
     cycle.set_branch(child, 0, cycle.nodes[cycle.root].offset());
     seeds.push_back({"directory_cycle", cycle.bytes});
+
+    // A node below the root past the end: salvaging keeps the rest of the tree.
+    WrittenArchive lost_child = multi_level();
+    lost_child.set_branch(lost_child.root, 1, 0xFFFF'FF00);
+    seeds.push_back({"child_node_past_end", lost_child.bytes});
 
     std::vector<FileSpec> flagged = few_files();
     flagged[0].bit_flags = DatFileEntry::COMPRESSED;

@@ -3,7 +3,7 @@
 #include <marrowvale_common/field_site.hpp>
 #include <marrowvale_dat/archive_file.hpp>
 #include <marrowvale_dat/block_budget.hpp>
-#include <marrowvale_dat/error.hpp>
+#include <marrowvale_dat/directory_loss.hpp>  // with error.hpp
 #include <marrowvale_dat/whole_pass.hpp>  // with file_index.hpp
 
 #include <array>
@@ -52,8 +52,13 @@ class ChainObserver;
 // open then fails the reads that reach past its new end, with an Io error. The mapping is faster,
 // but a process reading a mapped archive that shrinks is killed by SIGBUS: ask for it
 // ({.read_path = ReadPath::Mapped}) only where nothing else writes the file while it is open.
+//
+// An open fails as a whole at the first directory node it cannot walk. With `salvage` it fails
+// only when the header cannot be read: it keeps every entry it reaches through nodes it can read,
+// and records each part it passes over (DatDatabase::losses).
 struct OpenOptions {
     ReadPath read_path = ReadPath::Positional;
+    bool salvage = false;
 };
 
 // How the directory is built: its nodes, and its depth in levels of nodes from the root to the
@@ -135,6 +140,12 @@ public:
     // How the archive's files are read: with system calls unless it was opened asking for a
     // mapping and could be mapped.
     ReadPath read_path() const { return file_.read_path(); }
+    // The parts of the directory a salvage open passed over, in walk order; empty after an open
+    // without salvage, which fails instead.
+    const std::vector<DirectoryLoss>& losses() const { return losses_; }
+    // Whether the entry the index keeps for an id may be older than one that was lost: so after
+    // any loss (error::older_entries_caveat words it).
+    bool may_hold_older_entries() const { return !losses_.empty(); }
 
 private:
     DatDatabase(ArchiveFile file, DatHeader header) : file_(std::move(file)), header_(header) {}
@@ -160,8 +171,8 @@ private:
         std::size_t discard = 0;
     };
 
-    std::expected<void, DatError> read_directory();
-    std::expected<void, DatError> read_node(std::uint32_t offset);
+    std::expected<void, DatError> read_directory(bool salvage);
+    std::expected<void, DatError> read_node(std::uint32_t offset, bool salvage);
     std::expected<std::vector<std::uint8_t>, DatError> fetch(std::uint32_t id,
                                                              BlockBudget* budget) const;
     // `who` tells errors what the chain belongs to.
@@ -185,6 +196,7 @@ private:
     FileIndex files_;
     DirectoryShape shape_;
     std::vector<NodeRun> node_runs_;
+    std::vector<DirectoryLoss> losses_;
 };
 
 }  // namespace marrowvale_dat

@@ -109,6 +109,12 @@ std::uint64_t most_blocks_read(const SparseArchive& archive) {
     return 2 * blocks + archive.length / NODE_SIZE + 1;
 }
 
+// The walk's budget alone.
+std::uint64_t most_walk_blocks(const SparseArchive& archive) {
+    return archive.length / std::max<std::uint32_t>(archive.block_size, 1) + 1 +
+           archive.length / NODE_SIZE + 1;
+}
+
 WrittenArchive one_file(Bytes content, ArchiveOptions options = {}, FileSpec spec = {}) {
     spec.id = FILE_ID;
     spec.bytes = std::move(content);
@@ -384,6 +390,12 @@ TEST(DamagedArchives, FailClearlyWithoutOutsizedWork) {
         if (c.output) {
             EXPECT_EQ(outcome.output, c.output(archive));
         }
+        // Salvaging goes on past the damage, within the walk's one budget all the same.
+        const std::uint64_t blocks_before = blocks_read_on_this_thread();
+        const auto salvaged =
+            DatDatabase::open(file.path(), {.read_path = fixture_read_path(), .salvage = true});
+        EXPECT_TRUE(salvaged.has_value()) << failure_of(salvaged);
+        EXPECT_LE(blocks_read_on_this_thread() - blocks_before, most_walk_blocks(archive));
         EXPECT_LT(probe.largest_request(), allocation_ceiling(archive.length));
         EXPECT_LE(outcome.blocks_read, most_blocks_read(archive));
     }
