@@ -13,6 +13,7 @@
 
 #include <marrowvale_dat/block_budget.hpp>
 #include <marrowvale_dat/dat_database.hpp>
+#include <marrowvale_dat/format.hpp>
 
 #include <fmt/format.h>
 
@@ -34,15 +35,15 @@ using marrowvale_dat::DatError;
 using marrowvale_dat::ReadPath;
 using marrowvale_fuzz::fail;
 
-constexpr std::size_t BLOCK_SIZE_POSITION = 324;
-constexpr std::uint64_t NODE_SIZE = 1716;
+using marrowvale_dat::format::HEADER_BLOCK_SIZE_POSITION;
+using marrowvale_dat::format::NODE_SIZE;
 
 // The blocks an input of this length holds, with the block size its header names (1 when it has
 // none): more than any set of disjoint chains can visit.
 std::uint64_t blocks_held(std::span<const std::uint8_t> input) {
     std::uint32_t block_size = 0;
-    if (input.size() >= BLOCK_SIZE_POSITION + 4) {
-        std::memcpy(&block_size, input.data() + BLOCK_SIZE_POSITION, 4);
+    if (input.size() >= HEADER_BLOCK_SIZE_POSITION + sizeof block_size) {
+        std::memcpy(&block_size, input.data() + HEADER_BLOCK_SIZE_POSITION, sizeof block_size);
     }
     return input.size() / std::max<std::uint32_t>(block_size, 1) + 1;
 }
