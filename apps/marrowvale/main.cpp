@@ -1,4 +1,4 @@
-#include <run.hpp>
+#include <marrowvale_tool/run.hpp>
 
 #include <cstdio>
 #include <exception>

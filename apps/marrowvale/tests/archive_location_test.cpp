@@ -7,7 +7,7 @@
 #include "tool_archives.hpp"
 #include "tool_runner.hpp"
 
-#include <marrowvale_test_support/archive_layout.hpp>
+#include <marrowvale_dat/format.hpp>
 #include <marrowvale_test_support/temp_path.hpp>
 
 #include <gtest/gtest.h>
@@ -219,7 +219,7 @@ std::vector<std::uint8_t> header_of(std::size_t length) {
 // A directory whose root node's chain starts past the end of the file.
 std::vector<std::uint8_t> root_past_the_end() {
     ToolArchive archive = sound_archive();
-    archive.written.patch_u32(marrowvale_test_support::HEADER_ROOT_OFFSET_POSITION, 0x7FFFF000);
+    archive.written.patch_u32(marrowvale_dat::format::HEADER_ROOT_OFFSET_POSITION, 0x7FFFF000);
     return archive.written.bytes;
 }
 

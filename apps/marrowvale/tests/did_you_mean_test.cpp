@@ -1,6 +1,6 @@
 // Suggestions for a mistyped name, on their own: what counts as close, and ties.
 
-#include <did_you_mean.hpp>
+#include <marrowvale_tool/did_you_mean.hpp>
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "tool_archives.hpp"
 #include "tool_runner.hpp"
 
-#include <marrowvale_harness_testing/child_process.hpp>
 #include <marrowvale_test_support/temp_path.hpp>
+#include <marrowvale_testing/child_process.hpp>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -551,7 +551,7 @@ TEST(Extract, AnExistingAliasIsComparedLikeAnyFile) {
 // are not reached, and what was written is whole. A small tmpfs, mounted in a namespace of our
 // own, is the full disk; where no such namespace can be made the case is skipped.
 TEST(Extract, AFullDiskCountsTheFilesNotReached) {
-    namespace child = marrowvale_harness::testing;
+    namespace child = marrowvale_testing;
     const std::vector<std::string> environment{"PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
     if (child::run_child("/usr/bin/unshare", {"-rm", "true"}, environment).exit_status != 0) {
         GTEST_SKIP() << "no mount namespace";

@@ -2,7 +2,7 @@
 // a time (a difference in a later piece, or in the last byte, counts); a symlink, a fifo or a
 // folder at the name differs without being followed, opened or waited on.
 
-#include <file_compare.hpp>
+#include <marrowvale_tool/file_compare.hpp>
 
 #include "test_text.hpp"
 

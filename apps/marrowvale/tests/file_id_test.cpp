@@ -1,7 +1,7 @@
 // Ids and types as the command line gives them (hexadecimal, as the program prints them), and ids
 // as every output prints them.
 
-#include <file_id.hpp>
+#include <marrowvale_tool/file_id.hpp>
 
 #include <gtest/gtest.h>
 

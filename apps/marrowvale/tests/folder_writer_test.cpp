@@ -2,7 +2,7 @@
 // file that exists (kept, or replaced when asked), a modification time given, links, and a write
 // that fails halfway; never a temporary or part-written file left behind.
 
-#include <file_writer.hpp>
+#include <marrowvale_tool/file_writer.hpp>
 
 #include <marrowvale_test_support/temp_path.hpp>
 

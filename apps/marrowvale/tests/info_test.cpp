@@ -5,8 +5,8 @@
 #include "tool_archives.hpp"
 #include "tool_runner.hpp"
 
+#include <marrowvale_dat/format.hpp>
 #include <marrowvale_sample_archive/sample_archive.hpp>
-#include <marrowvale_test_support/archive_layout.hpp>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -59,7 +59,7 @@ TEST(Info, TellsTheHeaderTheFilesAndTheDirectory) {
 
 TEST(Info, AnEmptyDirectoryHasNoNodes) {
     ToolArchive archive = sound_archive();
-    archive.written.patch_u32(marrowvale_test_support::HEADER_ROOT_OFFSET_POSITION, 0);
+    archive.written.patch_u32(marrowvale_dat::format::HEADER_ROOT_OFFSET_POSITION, 0);
     archive.written.write_to(archive.file->path());
     const ToolRun run = run_tool({"info", "-a", archive.path()});
     EXPECT_EQ(run.exit_status, 0);
@@ -141,7 +141,8 @@ TEST(Info, ATextFileIsLikelyNoArchive) {
     const std::string line = "Nothing here is an archive; it is only words, line after line.\n";
     while (text.size() < 1221) text.insert(text.end(), line.begin(), line.end());
     text.resize(1221);
-    const std::uint32_t root_offset = word_at(text, 320 + 32);
+    const std::uint32_t root_offset =
+        word_at(text, marrowvale_dat::format::HEADER_ROOT_OFFSET_POSITION);
     ASSERT_GE(root_offset, text.size());
     const ToolArchive archive = archive_of_bytes(text);
 
@@ -163,7 +164,7 @@ TEST(Info, ABlockSizeLargerThanTheFileIsNotedAsWell) {
     // The root node's first block is read alike with either block size: its count fails it.
     archive.written.set_node_count(archive.written.root, 62);
     const auto block_size = static_cast<std::uint32_t>(archive.length() + 1);
-    archive.written.patch_u32(marrowvale_test_support::HEADER_BLOCK_SIZE_POSITION, block_size);
+    archive.written.patch_u32(marrowvale_dat::format::HEADER_BLOCK_SIZE_POSITION, block_size);
     archive.written.write_to(archive.file->path());
     const ToolRun run = run_tool({"info", "-a", archive.path()});
     EXPECT_EQ(run.exit_status, 1);

@@ -1,7 +1,7 @@
 // An interrupt during a pass stops it instead of ending the program, which then ends with the
 // status a shell gives a program the signal ended.
 
-#include <interrupts.hpp>
+#include <marrowvale_tool/interrupts.hpp>
 
 #include <gtest/gtest.h>
 

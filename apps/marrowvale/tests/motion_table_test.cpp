@@ -6,10 +6,10 @@
 #include "tool_archives.hpp"
 #include "tool_runner.hpp"
 
-#include <report_comparison.hpp>
+#include <motion_table_report_comparison/report_comparison.hpp>
 
-#include <marrowvale_harness_testing/child_process.hpp>
 #include <marrowvale_test_support/motion_table_writer.hpp>
+#include <marrowvale_testing/child_process.hpp>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -30,7 +30,7 @@ const std::string HUMAN_CHARACTER = " (human character)";
 
 // The report the inspection case writes on `archive`: from its first rule line to its last.
 std::string inspection_report(const std::string& archive) {
-    const auto run = marrowvale_harness::testing::run_child(
+    const auto run = marrowvale_testing::run_child(
         MARROWVALE_INSPECT_PATH,
         {"inspect_human_motion_table_0x09000001", "--exact", "--nocapture"},
         {"MARROWVALE_PORTAL_DAT=" + archive});
@@ -153,7 +153,7 @@ TEST(MotionTable, TheGraphIsOneThatGraphvizDraws) {
     marrowvale_test_support::TempFile graph(".dot");
     std::ofstream(graph.path(), std::ios::binary) << run.out;
     const auto drawn =
-        marrowvale_harness::testing::run_child(dot.string(), {"-Tsvg", graph.path().string()}, {});
+        marrowvale_testing::run_child(dot.string(), {"-Tsvg", graph.path().string()}, {});
     EXPECT_EQ(drawn.exit_status, 0) << drawn.err;
     EXPECT_NE(drawn.out.find("<svg"), std::string::npos);
 }

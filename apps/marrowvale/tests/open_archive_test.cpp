@@ -3,7 +3,7 @@
 
 #include "tool_archives.hpp"
 
-#include <context.hpp>
+#include <marrowvale_tool/context.hpp>
 
 #include <gtest/gtest.h>
 

@@ -49,8 +49,7 @@ TEST(OutputFailure, AFullDeviceIsAnError) {
     const marrowvale_test_support::TempDir folder;
     for (const auto& arguments : writing_commands(folder.path().string())) {
         const ToolRun run =
-            run_tool_with({.stdout_kind = StdoutKind::Path, .stdout_path = "/dev/full"},
-                          with_archive(arguments, archive));
+            run_tool_with({.out = ChildOutput::FullDevice}, with_archive(arguments, archive));
         EXPECT_EQ(run.exit_status, 1) << arguments.front();
         EXPECT_EQ(run.err, "marrowvale: standard output: No space left on device\n")
             << arguments.front();
@@ -61,8 +60,8 @@ TEST(OutputFailure, AClosedPipeEndsTheProgramQuietly) {
     const ToolArchive archive = sound_archive();
     const marrowvale_test_support::TempDir folder;
     for (const auto& arguments : writing_commands(folder.path().string())) {
-        const ToolRun run = run_tool_with({.stdout_kind = StdoutKind::ClosedPipe},
-                                          with_archive(arguments, archive));
+        const ToolRun run =
+            run_tool_with({.out = ChildOutput::ReaderGone}, with_archive(arguments, archive));
         EXPECT_EQ(run.exit_status, 1) << arguments.front();
         EXPECT_EQ(run.err, "") << arguments.front();
     }
@@ -75,7 +74,7 @@ TEST(OutputFailure, AClosedStandardOutputIsAnError) {
     const marrowvale_test_support::TempDir folder;
     for (const auto& arguments : writing_commands(folder.path().string())) {
         const ToolRun run =
-            run_tool_with({.stdout_kind = StdoutKind::Closed}, with_archive(arguments, archive));
+            run_tool_with({.out = ChildOutput::Closed}, with_archive(arguments, archive));
         EXPECT_EQ(run.exit_status, 1) << arguments.front();
         EXPECT_EQ(run.err, "marrowvale: standard output: Bad file descriptor\n")
             << arguments.front();
@@ -92,8 +91,8 @@ TEST(OutputFailure, AClosedStandardOutputIsAnError) {
 TEST(OutputFailure, AFailedCommandStillSaysSo) {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     const ToolArchive archive = damaged_archive();
-    const ToolRun run = run_tool_with({.stdout_kind = StdoutKind::Path, .stdout_path = "/dev/full"},
-                                      {"ls", "--long", "-a", archive.path()});
+    const ToolRun run =
+        run_tool_with({.out = ChildOutput::FullDevice}, {"ls", "--long", "-a", archive.path()});
     EXPECT_EQ(run.exit_status, 1);
     const std::vector<std::string> lines = lines_of(run.err);
     ASSERT_EQ(lines.size(), 2u) << run.err;

@@ -3,7 +3,7 @@
 
 #include "test_text.hpp"
 
-#include <subcommand.hpp>
+#include <marrowvale_tool/subcommand.hpp>
 
 #include <gtest/gtest.h>
 

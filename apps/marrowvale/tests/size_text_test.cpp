@@ -1,6 +1,6 @@
 // Sizes and times as ls shows them to people.
 
-#include <size_text.hpp>
+#include <marrowvale_tool/size_text.hpp>
 
 #include <gtest/gtest.h>
 

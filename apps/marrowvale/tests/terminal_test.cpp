@@ -12,7 +12,7 @@
 namespace marrowvale_tool_test {
 namespace {
 
-const SpawnOptions ON_A_TERMINAL{.stdout_kind = StdoutKind::Terminal};
+const ChildOptions ON_A_TERMINAL{.out = ChildOutput::Terminal, .err = ChildOutput::Terminal};
 
 TEST(Terminal, VerifyShowsProgressAndLeavesOnlyItsLines) {
     const ToolArchive archive = damaged_archive();

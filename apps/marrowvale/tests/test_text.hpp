@@ -2,7 +2,7 @@
 
 // Small helpers the cases share.
 
-#include <marrowvale_harness_testing/output_lines.hpp>
+#include <marrowvale_testing/output_lines.hpp>
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ inline std::string as_text(const std::vector<std::uint8_t>& bytes) {
     return {bytes.begin(), bytes.end()};
 }
 
-using marrowvale_harness::testing::lines_of;
+using marrowvale_testing::lines_of;
 
 inline std::string first_line(std::string_view text) {
     return std::string(text.substr(0, text.find('\n')));

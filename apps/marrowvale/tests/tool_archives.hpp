@@ -6,6 +6,8 @@
 #include <marrowvale_test_support/archive_writer.hpp>
 #include <marrowvale_test_support/temp_path.hpp>
 
+#include <motion_table_report/header.hpp>
+
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -22,7 +24,8 @@ using marrowvale_test_support::WrittenArchive;
 inline constexpr std::uint32_t BINARY_ID = 0x01000001;      // 3,000 bytes over several blocks
 inline constexpr std::uint32_t COMPRESSED_ID = 0x01000002;  // compressed text
 inline constexpr std::uint32_t SHORT_STREAM_ID = 0x03000001;  // declares 1,000 bytes, yields 6
-inline constexpr std::uint32_t HUMAN_TABLE_ID = 0x09000001;   // the human-like table, compressed
+// The human-like table, compressed.
+inline constexpr std::uint32_t HUMAN_TABLE_ID = motion_table_report::HUMAN_MOTION_TABLE_ID;
 inline constexpr std::uint32_t CREATURE_TABLE_ID = 0x09000002;  // a small table, stored
 inline constexpr std::uint32_t TEXT_ID = 0x0A000001;          // a line of text
 inline constexpr std::uint32_t EMPTY_ID = 0x0D000003;         // no bytes at all

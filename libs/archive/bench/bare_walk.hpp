@@ -5,7 +5,7 @@
 
 #include "mapped_file.hpp"
 
-#include <marrowvale_test_support/archive_layout.hpp>
+#include <marrowvale_dat/format.hpp>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,7 +28,7 @@ namespace marrowvale_bench {
 template <class Gather>
 WalkResult walk_directory(std::uint64_t file_size, std::uint32_t block_size, std::uint32_t root,
                           Gather gather) {
-    using namespace marrowvale_test_support;
+    using namespace marrowvale_dat::format;
     WalkResult result;
     const std::uint64_t most_nodes = file_size / NODE_SIZE + 1;
     std::vector<std::uint32_t> pending{root};
@@ -47,7 +47,7 @@ WalkResult walk_directory(std::uint64_t file_size, std::uint32_t block_size, std
         if (load_u32(node.data()) == 0) continue;  // a leaf
         const std::uint32_t last_child = std::min(count, BRANCH_COUNT - 1);
         for (std::uint32_t j = last_child + 1; j-- > 0;) {
-            pending.push_back(load_u32(node.data() + 4 * j));
+            pending.push_back(load_u32(node.data() + branch_offset(j)));
         }
     }
     return result;
@@ -58,7 +58,7 @@ WalkResult walk_directory(std::uint64_t file_size, std::uint32_t block_size, std
 // read is a failed walk. Throws std::runtime_error when the file cannot be opened.
 template <class Walk>
 WalkResult walk_archive_file(const std::filesystem::path& path, Walk walk) {
-    using namespace marrowvale_test_support;
+    using namespace marrowvale_dat::format;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw std::runtime_error("cannot open " + path.string());
     struct Closer {

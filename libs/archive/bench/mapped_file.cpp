@@ -2,7 +2,7 @@
 
 #include "bare_walk.hpp"
 
-#include <marrowvale_test_support/archive_layout.hpp>
+#include <marrowvale_dat/format.hpp>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -22,9 +22,11 @@ namespace marrowvale_bench {
 
 namespace {
 
-using marrowvale_test_support::HEADER_BLOCK_SIZE_POSITION;
-using marrowvale_test_support::HEADER_END;
-using marrowvale_test_support::HEADER_ROOT_OFFSET_POSITION;
+using marrowvale_dat::format::block_data_size;
+using marrowvale_dat::format::HEADER_BLOCK_SIZE_POSITION;
+using marrowvale_dat::format::HEADER_END;
+using marrowvale_dat::format::HEADER_ROOT_OFFSET_POSITION;
+using marrowvale_dat::format::NEXT_BLOCK_WORD_SIZE;
 
 [[noreturn]] void fail(const std::filesystem::path& path, const char* what) {
     throw std::runtime_error(std::string(what) + " " + path.string() + ": " + std::strerror(errno));
@@ -62,17 +64,17 @@ MappedFile::~MappedFile() {
 
 bool gather_chain_mapped(std::span<const std::uint8_t> file, std::uint32_t block_size,
                          std::uint32_t offset, std::span<std::uint8_t> out) {
-    const std::size_t block_data = block_size - 4;
+    const std::size_t block_data = block_data_size(block_size);
     std::size_t written = 0;
     std::uint64_t block = offset;
     while (written < out.size()) {
-        if (block + 4 > file.size()) return false;
+        if (block + NEXT_BLOCK_WORD_SIZE > file.size()) return false;
         const std::uint32_t next = load_u32(file.data() + block);
         const std::size_t missing = out.size() - written;
         // The last block of a chain supplies everything still missing.
         const std::size_t take = next == 0 ? missing : std::min(missing, block_data);
-        if (take > file.size() - block - 4) return false;
-        std::memcpy(out.data() + written, file.data() + block + 4, take);
+        if (take > file.size() - block - NEXT_BLOCK_WORD_SIZE) return false;
+        std::memcpy(out.data() + written, file.data() + block + NEXT_BLOCK_WORD_SIZE, take);
         written += take;
         block = next;
     }
@@ -104,7 +106,7 @@ WalkResult walk_directory_mapped(std::span<const std::uint8_t> file) {
 WalkResult walk_directory_preadv(const std::filesystem::path& path) {
     return walk_archive_file(path, [](int fd, std::uint64_t file_size, std::uint32_t block_size,
                                       std::uint32_t root) {
-        const std::size_t block_data = block_size - 4;
+        const std::size_t block_data = block_data_size(block_size);
         const auto gather = [fd, block_data](std::uint32_t, std::uint32_t offset,
                                              std::span<std::uint8_t> node, const auto&) {
             std::size_t written = 0;
@@ -112,7 +114,8 @@ WalkResult walk_directory_preadv(const std::filesystem::path& path) {
             while (written < node.size()) {
                 std::uint32_t next = 0;
                 const std::size_t take = std::min(node.size() - written, block_data);
-                std::array<iovec, 2> parts{iovec{&next, 4}, iovec{node.data() + written, take}};
+                std::array<iovec, 2> parts{iovec{&next, sizeof next},
+                                           iovec{node.data() + written, take}};
                 if (!preadv_exact(fd, parts.data(), 2, block)) return false;
                 written += take;
                 if (written < node.size() && next == 0) return false;

@@ -7,7 +7,11 @@
 // pread2 reads each block's next-block word and its data with two positional reads, preadv with
 // one vectored read, mmap copies out of a mapping populated in full when it is made.
 
+#include <marrowvale_dat/file_index.hpp>
+#include <marrowvale_dat/format.hpp>
 #include <marrowvale_dat/utils.hpp>
+
+#include <motion_table_report/header.hpp>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -28,14 +32,9 @@
 
 namespace {
 
-constexpr std::uint32_t TARGET_ID = 0x0900'0001;
-constexpr std::uint32_t HEADER_OFFSET = 320;
-constexpr std::uint32_t NODE_SIZE = 1716;
-constexpr std::uint32_t BRANCH_COUNT = 62;
-constexpr std::uint32_t NODE_COUNT_AT = 248;
-constexpr std::uint32_t ENTRIES_AT = 252;
-constexpr std::uint32_t ENTRY_SIZE = 24;
-constexpr std::uint32_t MAX_ENTRIES = 61;
+using namespace marrowvale_dat::format;
+
+constexpr std::uint32_t TARGET_ID = motion_table_report::HUMAN_MOTION_TABLE_ID;
 
 enum class Way : std::uint8_t { Pread2, Preadv, Mmap };
 
@@ -71,7 +70,8 @@ public:
             case Way::Mmap:
             case Way::Pread2:
                 if (!read_exact(block, word) ||
-                    (!data.empty() && !read_exact(std::uint64_t{block} + 4, data))) {
+                    (!data.empty() &&
+                     !read_exact(std::uint64_t{block} + NEXT_BLOCK_WORD_SIZE, data))) {
                     return std::nullopt;
                 }
                 break;
@@ -118,7 +118,7 @@ private:
 // Fills `out` from the chain at `offset`; a block whose next-block word is 0 supplies the rest.
 bool gather_chain(const Archive& archive, std::uint32_t block_size, std::uint32_t offset,
                   std::span<std::uint8_t> out) {
-    const std::size_t block_data = block_size - 4;
+    const std::size_t block_data = block_data_size(block_size);
     // More blocks than the archive holds means the chain loops.
     const std::uint64_t most_blocks = archive.length() / std::max(block_size, 1u) + 1;
     std::size_t written = 0;
@@ -131,7 +131,8 @@ bool gather_chain(const Archive& archive, std::uint32_t block_size, std::uint32_
         written += take;
         if (written == out.size()) break;
         if (*next == 0) {
-            return archive.read_exact(std::uint64_t{block} + 4 + take, out.subspan(written));
+            return archive.read_exact(std::uint64_t{block} + NEXT_BLOCK_WORD_SIZE + take,
+                                      out.subspan(written));
         }
         block = *next;
     }
@@ -159,17 +160,19 @@ std::optional<std::optional<Found>> walk(const Archive& archive, std::uint32_t b
         if (++nodes > most_nodes || !gather_chain(archive, block_size, offset, node)) {
             return std::nullopt;
         }
-        const std::uint32_t count = load_u32(node.data() + NODE_COUNT_AT);
-        if (count > MAX_ENTRIES) return std::nullopt;
+        const std::uint32_t count = load_u32(node.data() + NODE_COUNT_OFFSET);
+        if (count > MAX_NODE_ENTRIES) return std::nullopt;
         for (std::uint32_t i = 0; i < count; ++i) {
-            const std::uint8_t* entry = node.data() + ENTRIES_AT + ENTRY_SIZE * i;
-            if (load_u32(entry + 4) == TARGET_ID) {
-                found = Found{load_u32(entry), load_u32(entry + 8), load_u32(entry + 12)};
+            const std::uint8_t* entry = node.data() + entry_offset(i);
+            if (load_u32(entry + ENTRY_ID_OFFSET) == TARGET_ID) {
+                found = Found{load_u32(entry + ENTRY_BIT_FLAGS_OFFSET),
+                              load_u32(entry + ENTRY_OFFSET_OFFSET),
+                              load_u32(entry + ENTRY_SIZE_OFFSET)};
             }
         }
         if (load_u32(node.data()) == 0) continue;
         for (std::uint32_t j = std::min(count, BRANCH_COUNT - 1) + 1; j-- > 0;) {
-            pending.push_back(load_u32(node.data() + 4 * j));
+            pending.push_back(load_u32(node.data() + branch_offset(j)));
         }
     }
     return found;
@@ -205,10 +208,12 @@ int main(int argc, char** argv) {
     }
     const Archive archive(fd, length, way, mapped);
 
-    std::array<std::uint8_t, 80> header;
+    std::array<std::uint8_t, HEADER_SIZE> header;
     if (!archive.read_exact(HEADER_OFFSET, header)) return fail("the header is cut short");
-    const std::uint32_t block_size = load_u32(header.data() + 4);
-    const std::uint32_t root = load_u32(header.data() + 32);
+    const std::uint32_t block_size =
+        load_u32(header.data() + HEADER_BLOCK_SIZE_POSITION - HEADER_OFFSET);
+    const std::uint32_t root =
+        load_u32(header.data() + HEADER_ROOT_OFFSET_POSITION - HEADER_OFFSET);
 
     const auto found = walk(archive, block_size, root);
     if (!found) return fail("a directory node cannot be read");
@@ -220,8 +225,9 @@ int main(int argc, char** argv) {
     if (!gather_chain(archive, block_size, entry.offset, raw)) {
         return fail("0x09000001 cannot be read");
     }
+    const bool compressed = (entry.bit_flags & marrowvale_dat::DatFileEntry::COMPRESSED) != 0;
     const std::vector<std::uint8_t> bytes =
-        (entry.bit_flags & 1) != 0 ? marrowvale_dat::utils::decompress_lrs(raw) : std::move(raw);
+        compressed ? marrowvale_dat::utils::decompress_lrs(raw) : std::move(raw);
     std::printf("0x09000001: %zu bytes\n", bytes.size());
     return 0;
 }

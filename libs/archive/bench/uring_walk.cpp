@@ -2,7 +2,7 @@
 
 #include "bare_walk.hpp"
 
-#include <marrowvale_test_support/archive_layout.hpp>
+#include <marrowvale_dat/format.hpp>
 
 #include <liburing.h>
 #include <unistd.h>
@@ -18,7 +18,9 @@ namespace marrowvale_bench {
 
 namespace {
 
-using marrowvale_test_support::NODE_SIZE;
+using marrowvale_dat::format::block_data_size;
+using marrowvale_dat::format::NEXT_BLOCK_WORD_SIZE;
+using marrowvale_dat::format::NODE_SIZE;
 
 constexpr unsigned BATCH = 64;
 constexpr std::uint32_t MOST_BLOCKS_PER_NODE = 4;  // blocks of at least 576 bytes
@@ -35,8 +37,10 @@ struct ReadAhead {
 class UringReader {
 public:
     UringReader(int fd, std::uint32_t block_size)
-        : fd_(fd), block_size_(block_size),
-          blocks_per_node_((NODE_SIZE + block_size - 5) / (block_size - 4)),
+        : fd_(fd),
+          block_size_(block_size),
+          blocks_per_node_((NODE_SIZE + block_data_size(block_size) - 1) /
+                           block_data_size(block_size)),
           slots_(BATCH) {
         if (io_uring_queue_init(BATCH, &ring_, 0) < 0) {
             throw std::runtime_error("io_uring cannot be set up here");
@@ -133,16 +137,17 @@ private:
         std::size_t written = 0;
         std::uint32_t block = ahead.node;
         for (std::uint32_t k = 0; written < node.size(); ++k) {
-            const std::size_t take = std::min<std::size_t>(node.size() - written, block_size_ - 4);
+            const std::size_t take =
+                std::min<std::size_t>(node.size() - written, block_data_size(block_size_));
             std::uint32_t next = 0;
             if (k < ahead.blocks_read && ahead.blocks[k] == block) {
                 const std::uint8_t* at = ahead.bytes.data() + std::size_t{k} * block_size_;
                 next = load_u32(at);
-                std::memcpy(node.data() + written, at + 4, take);
+                std::memcpy(node.data() + written, at + NEXT_BLOCK_WORD_SIZE, take);
             } else {
-                std::array<std::uint8_t, 4> word;
-                if (::pread(fd_, word.data(), 4, block) != 4 ||
-                    ::pread(fd_, node.data() + written, take, block + 4) !=
+                std::array<std::uint8_t, NEXT_BLOCK_WORD_SIZE> word;
+                if (::pread(fd_, word.data(), word.size(), block) != ssize_t{word.size()} ||
+                    ::pread(fd_, node.data() + written, take, block + NEXT_BLOCK_WORD_SIZE) !=
                         static_cast<ssize_t>(take)) {
                     return false;
                 }
@@ -167,7 +172,9 @@ private:
 WalkResult walk_directory_uring(const std::filesystem::path& path) {
     return walk_archive_file(path, [](int fd, std::uint64_t file_size, std::uint32_t block_size,
                                       std::uint32_t root) {
-        if (block_size < NODE_SIZE / MOST_BLOCKS_PER_NODE + 5) return WalkResult{0, 0, false};
+        if (block_size < NODE_SIZE / MOST_BLOCKS_PER_NODE + NEXT_BLOCK_WORD_SIZE + 1) {
+            return WalkResult{0, 0, false};
+        }
         UringReader reader(fd, block_size);
         return walk_directory(file_size, block_size, root,
                               [&](std::uint32_t, std::uint32_t offset,

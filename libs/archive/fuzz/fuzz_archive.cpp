@@ -20,6 +20,7 @@
 #include <marrowvale_dat/block_budget.hpp>
 #include <marrowvale_dat/dat_database.hpp>
 #include <marrowvale_dat/directory_loss.hpp>
+#include <marrowvale_dat/format.hpp>
 
 #include <fmt/format.h>
 
@@ -41,16 +42,16 @@ using marrowvale_dat::DatError;
 using marrowvale_dat::ReadPath;
 using marrowvale_fuzz::fail;
 
-constexpr std::size_t BLOCK_SIZE_POSITION = 324;
-constexpr std::uint64_t NODE_SIZE = 1716;
-constexpr std::uint64_t NODE_ENTRIES = 61;
+using marrowvale_dat::format::HEADER_BLOCK_SIZE_POSITION;
+using marrowvale_dat::format::MAX_NODE_ENTRIES;
+using marrowvale_dat::format::NODE_SIZE;
 
 // The blocks an input of this length holds, with the block size its header names (1 when it has
 // none): more than any set of disjoint chains can visit.
 std::uint64_t blocks_held(std::span<const std::uint8_t> input) {
     std::uint32_t block_size = 0;
-    if (input.size() >= BLOCK_SIZE_POSITION + 4) {
-        std::memcpy(&block_size, input.data() + BLOCK_SIZE_POSITION, 4);
+    if (input.size() >= HEADER_BLOCK_SIZE_POSITION + sizeof block_size) {
+        std::memcpy(&block_size, input.data() + HEADER_BLOCK_SIZE_POSITION, sizeof block_size);
     }
     return input.size() / std::max<std::uint32_t>(block_size, 1) + 1;
 }
@@ -94,7 +95,7 @@ void check_salvage(const marrowvale_fuzz::MemoryFile& file, std::span<const std:
     }
     const std::vector<marrowvale_dat::DirectoryLoss>& losses = salvaged->losses();
     const std::uint64_t most_nodes = input.size() / NODE_SIZE + 1;
-    if (salvaged->files().size() + salvaged->shadowed().size() > NODE_ENTRIES * most_nodes ||
+    if (salvaged->files().size() + salvaged->shadowed().size() > MAX_NODE_ENTRIES * most_nodes ||
         losses.size() > 2 * most_nodes + 1) {
         fail(fmt::format("salvaging kept {} entries and {} losses from {} bytes",
                          salvaged->files().size() + salvaged->shadowed().size(), losses.size(),

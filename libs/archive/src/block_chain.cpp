@@ -1,4 +1,5 @@
 #include <marrowvale_dat/dat_database.hpp>
+#include <marrowvale_dat/format.hpp>
 
 #include "block_count.hpp"
 #include "block_reader.hpp"
@@ -96,7 +97,7 @@ std::uint64_t DatDatabase::most_chain_blocks() const {
 // the whole file (block_size below 4 wraps it to almost 4 GiB) is the chain's only block, since
 // it supplies everything at once.
 std::uint64_t DatDatabase::most_chain_bytes() const {
-    const std::uint64_t block_data = static_cast<std::uint32_t>(header_.block_size - 4);
+    const std::uint64_t block_data = format::block_data_size(header_.block_size);
     const std::uint64_t length = file_.length();
     if (block_data >= length) return length;
     const std::uint64_t full_blocks = most_chain_blocks() - 1;
@@ -122,7 +123,7 @@ std::expected<bool, DatError> DatDatabase::gather_chain(std::uint32_t offset,
     const std::size_t total = how.discard > 0 ? how.discard : out.size();
     std::uint8_t* const into = how.discard > 0 ? nullptr : out.data();
     if (total == 0) return true;
-    const std::uint32_t block_data = header_.block_size - 4;
+    const std::uint32_t block_data = format::block_data_size(header_.block_size);
     const std::uint64_t most_blocks = most_chain_blocks();
     detail::BlockReader reader(file_, how.via, header_.block_size, how.window);
     ChainAllowance allowance(how.budget);

@@ -1,5 +1,6 @@
 #include <marrowvale_dat/dat_database.hpp>
 #include <marrowvale_dat/flat_map.hpp>
+#include <marrowvale_dat/format.hpp>
 
 #include "block_reader.hpp"
 #include "chain_observer.hpp"
@@ -22,18 +23,20 @@ namespace marrowvale_dat {
 
 namespace {
 
-constexpr std::uint32_t NODE_SIZE = 1716;
-constexpr std::uint32_t BRANCH_COUNT = 62;
-constexpr std::uint32_t MAX_ENTRIES = 61;
+using format::BRANCH_COUNT;
+using format::MAX_NODE_ENTRIES;
+using format::NODE_SIZE;
 
 // A node as it lies in the archive: 62 branch words, the entry count, room for 61 entries, all
 // little-endian. Read straight into this, so that a node's entries go into the index in one copy.
 struct NodeImage {
     std::array<std::uint32_t, BRANCH_COUNT> branches;
     std::uint32_t entry_count;
-    std::array<DatFileEntry, MAX_ENTRIES> entries;
+    std::array<DatFileEntry, MAX_NODE_ENTRIES> entries;
 };
 static_assert(sizeof(NodeImage) == NODE_SIZE && std::is_trivially_copyable_v<NodeImage>);
+static_assert(offsetof(NodeImage, entry_count) == format::NODE_COUNT_OFFSET &&
+              offsetof(NodeImage, entries) == format::NODE_ENTRIES_OFFSET);
 static_assert(std::endian::native == std::endian::little);
 
 // The bytes of a node the walk looks at, told from those gathered so far: the branch words and
@@ -45,7 +48,7 @@ std::size_t node_bytes_used(std::span<const std::uint8_t> gathered) {
     std::uint32_t entry_count;
     std::memcpy(&entry_count, gathered.data() + offsetof(NodeImage, entry_count),
                 sizeof entry_count);
-    if (entry_count > MAX_ENTRIES) return NODE_SIZE;
+    if (entry_count > MAX_NODE_ENTRIES) return NODE_SIZE;
     return entries_at + std::size_t{entry_count} * DatFileEntry::SIZE;
 }
 
@@ -188,14 +191,14 @@ std::expected<void, DatError> DatDatabase::read_node(std::uint32_t offset, bool 
         // node of 61 entries, which are all the branch words it has. Nothing tells the count's
         // damage from damage to the branch words, and a child that is no node is lost on its own.
         std::uint32_t entry_count = node.entry_count;
-        if (entry_count > MAX_ENTRIES) {
+        if (entry_count > MAX_NODE_ENTRIES) {
             DatError overfull(ReadError::end_of_data().with_context(DatFileEntry::bit_flags_site),
                               site);
             if (!salvage) return std::unexpected(std::move(overfull));
             losses.push_back(
                 {DirectoryLoss::Kind::Overfull, node_offset, parent, std::move(overfull)});
             losses.back().entry_count = entry_count;
-            entry_count = MAX_ENTRIES;
+            entry_count = MAX_NODE_ENTRIES;
         }
         in_walk_order.append(std::span(node.entries.data(), entry_count));
 

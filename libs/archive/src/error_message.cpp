@@ -2,6 +2,7 @@
 
 #include <marrowvale_dat/dat_database.hpp>
 #include <marrowvale_dat/error.hpp>
+#include <marrowvale_dat/format.hpp>
 
 #include "read_failure_words.hpp"
 
@@ -11,7 +12,7 @@ namespace marrowvale_dat::error {
 
 namespace {
 
-constexpr std::uint64_t HEADER_END = DatHeader::HEADER_OFFSET + DatHeader::SIZE;
+using format::HEADER_END;
 
 using Subject = ErrorSite::Subject;
 

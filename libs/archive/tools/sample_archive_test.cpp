@@ -1,8 +1,9 @@
 #include <marrowvale_sample_archive/sample_archive.hpp>
 
-#include <common/motion_command_names.hpp>
 #include <marrowvale_dat/dat_database.hpp>
+#include <marrowvale_dat/format.hpp>
 #include <marrowvale_test_support/temp_path.hpp>
+#include <marrowvale_vocabulary/motion_command_names.hpp>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,8 @@ using common::motion_command_names::motion_command_class;
 using common::motion_command_names::MotionCommandClass;
 using marrowvale_dat::ByteCursor;
 using marrowvale_dat::DatDatabase;
+using marrowvale_dat::format::block_data_size;
+using marrowvale_dat::format::NEXT_BLOCK_WORD_SIZE;
 using marrowvale_test_support::TempDir;
 
 std::uint32_t first_word(const std::vector<std::uint8_t>& bytes) {
@@ -196,7 +199,7 @@ std::uint32_t word_at(const std::vector<std::uint8_t>& bytes, std::uint64_t posi
 
 TEST(BuildSampleArchive, SharedRestEntriesEachReadTheOneRestStoredOnce) {
     constexpr std::uint32_t REST = 64 << 10;
-    constexpr std::uint32_t HEAD = SAMPLE_BLOCK_SIZE - 4;
+    constexpr std::uint32_t HEAD = block_data_size(SAMPLE_BLOCK_SIZE);
     const SampleOptions options{.shared_rest_entries = 10, .shared_rest_bytes = REST};
     const auto archive = build_sample_archive(options);
     EXPECT_LT(archive.bytes.size(), REST + 16 * SAMPLE_BLOCK_SIZE);
@@ -227,7 +230,7 @@ TEST(BuildSampleArchive, SharedRestEntriesEachReadTheOneRestStoredOnce) {
         EXPECT_EQ(tail, rest) << std::hex << id;
     }
     EXPECT_EQ(rest_blocks.size(), 1u);
-    const auto rest_at = archive.bytes.begin() + *rest_blocks.begin() + 4;
+    const auto rest_at = archive.bytes.begin() + *rest_blocks.begin() + NEXT_BLOCK_WORD_SIZE;
     EXPECT_TRUE(std::equal(rest.begin(), rest.end(), rest_at));
 }
 
@@ -242,7 +245,7 @@ TEST(BuildSampleArchive, AliasEntriesAreEqualButForTheirIdsOnOneSoundChain) {
     ASSERT_EQ(database->files().size(), 50u);
     const auto* first = database->files().find(FIRST_SHARING_ID);
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->size, ALIAS_CHAIN_BLOCKS * (SAMPLE_BLOCK_SIZE - 4));
+    EXPECT_EQ(first->size, ALIAS_CHAIN_BLOCKS * block_data_size(SAMPLE_BLOCK_SIZE));
     const auto content = database->get_file(FIRST_SHARING_ID);
     ASSERT_TRUE(content.has_value());
     EXPECT_EQ(first_word(*content), FIRST_SHARING_ID);

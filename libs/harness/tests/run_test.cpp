@@ -1,7 +1,7 @@
 // Runs harness_demo as a child process and checks what a user of the harness sees.
 
-#include <marrowvale_harness_testing/child_process.hpp>
-#include <marrowvale_harness_testing/output_lines.hpp>
+#include <marrowvale_testing/child_process.hpp>
+#include <marrowvale_testing/output_lines.hpp>
 
 #include <gtest/gtest.h>
 
@@ -15,14 +15,14 @@
 namespace marrowvale_harness {
 namespace {
 
-using testing::ChildOutput;
-using testing::ChildResult;
-using testing::ChildStreams;
+using marrowvale_testing::ChildOptions;
+using marrowvale_testing::ChildOutput;
+using marrowvale_testing::ChildResult;
 
 ChildResult run_demo(const std::vector<std::string>& arguments,
                      const std::vector<std::string>& environment = {},
-                     ChildStreams streams = {}) {
-    return testing::run_child(HARNESS_DEMO_PATH, arguments, environment, streams);
+                     const ChildOptions& streams = {}) {
+    return marrowvale_testing::run_child(HARNESS_DEMO_PATH, arguments, environment, streams);
 }
 
 // Line numbers of the demo's sources change with every edit of it.
@@ -31,7 +31,7 @@ std::string without_line_numbers(const std::string& text) {
     return std::regex_replace(text, location, "harness_demo.cpp:LINE");
 }
 
-using marrowvale_harness::testing::lines_of;
+using marrowvale_testing::lines_of;
 
 // What a concurrent:: case writes to one stream, e.g. "a out 00001" to "a out 10000".
 std::vector<std::string> numbered_lines(char tag, std::string_view stream) {
@@ -248,7 +248,7 @@ struct LostOutputCase {
     const char* what;
     std::vector<std::string> arguments;
     std::vector<std::string> environment;
-    ChildStreams streams;
+    ChildOptions streams;
     int exit_status;
     std::string out;  // what reached a stream that still works
     std::string err;

@@ -1,4 +1,4 @@
-#include <formats/json_float.hpp>
+#include <marrowvale_tool_formats/json_float.hpp>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

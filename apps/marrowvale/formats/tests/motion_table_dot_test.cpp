@@ -1,5 +1,5 @@
-#include <formats/dot_text.hpp>
-#include <formats/motion_table_dot.hpp>
+#include <marrowvale_tool_formats/dot_text.hpp>
+#include <marrowvale_tool_formats/motion_table_dot.hpp>
 
 #include <marrowvale_sample_archive/sample_archive.hpp>
 #include <marrowvale_test_support/motion_table_writer.hpp>

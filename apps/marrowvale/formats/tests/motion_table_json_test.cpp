@@ -1,6 +1,6 @@
-#include <formats/motion_table_json.hpp>
+#include <marrowvale_tool_formats/motion_table_json.hpp>
 
-#include <common/motion_command_names.hpp>
+#include <marrowvale_vocabulary/motion_command_names.hpp>
 
 #include <marrowvale_sample_archive/sample_archive.hpp>
 #include <marrowvale_test_support/motion_table_writer.hpp>

@@ -1,6 +1,7 @@
 #include "seed_set.hpp"
 
-#include <marrowvale_test_support/archive_layout.hpp>
+#include <marrowvale_dat/format.hpp>
+
 #include <marrowvale_test_support/archive_writer.hpp>
 #include <marrowvale_test_support/hostile_archives.hpp>
 #include <marrowvale_test_support/lrs_compressor.hpp>
@@ -13,6 +14,8 @@ namespace marrowvale_fuzz_seeds {
 namespace {
 
 using namespace marrowvale_test_support;
+using marrowvale_dat::format::HEADER_END;
+using marrowvale_dat::format::NODE_SIZE;
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes text_bytes(std::string_view text) { return {text.begin(), text.end()}; }

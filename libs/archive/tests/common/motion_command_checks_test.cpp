@@ -1,4 +1,4 @@
-#include <common/motion_command_checks.hpp>
+#include <marrowvale_vocabulary_checks/motion_command_checks.hpp>
 
 #include <marrowvale_harness/harness.hpp>
 

@@ -1,4 +1,4 @@
-#include <common/motion_command_names.hpp>
+#include <marrowvale_vocabulary/motion_command_names.hpp>
 
 #include <fmt/format.h>
 
@@ -7,7 +7,6 @@
 namespace common::motion_command_names {
 namespace {
 
-constexpr std::uint32_t CLASS_BYTE_MASK = 0xFF000000;
 constexpr std::uint32_t LOW_BITS_MASK = 0x00FFFFFF;
 
 // Index of the earlier row of the first pair whose ids do not strictly ascend.
@@ -105,23 +104,23 @@ MotionCommandClass motion_command_class(std::uint32_t id) {
     const std::optional<std::string_view> name = motion_command_name(id);
     if (id == 0x2000003A) return MotionCommandClass::Stop;
     if (id == 0x2500003B) return MotionCommandClass::Jump;
-    const std::uint32_t class_byte = id & CLASS_BYTE_MASK;
-    if (class_byte == 0x20000000) return MotionCommandClass::Stop;
+    const std::uint32_t class_bits = class_byte_of(id);
+    if (class_bits == class_byte::STOP) return MotionCommandClass::Stop;
     if (name && name->starts_with("Aim")) return MotionCommandClass::Aim;
-    switch (class_byte) {
-        case 0x80000000: return MotionCommandClass::Stance;
-        case 0x85000000: return MotionCommandClass::HoldKey;
-        case 0x90000000: return MotionCommandClass::UiPanel;
-        case 0x10000000: return name ? refine_action(*name) : MotionCommandClass::Action;
-        case 0x13000000: return MotionCommandClass::QuickEmote;
-        case 0x40000000:
+    switch (class_bits) {
+        case class_byte::STANCE: return MotionCommandClass::Stance;
+        case class_byte::HOLD_KEY: return MotionCommandClass::HoldKey;
+        case class_byte::UI_PANEL: return MotionCommandClass::UiPanel;
+        case class_byte::ACTION: return name ? refine_action(*name) : MotionCommandClass::Action;
+        case class_byte::QUICK_EMOTE: return MotionCommandClass::QuickEmote;
+        case class_byte::SUBSTATE:
             return name && name->starts_with("Magic") ? MotionCommandClass::MagicGesture
                                                       : MotionCommandClass::Locomotion;
-        case 0x41000000: return MotionCommandClass::Posture;
-        case 0x43000000: return MotionCommandClass::StateEmote;
-        case 0x44000000: return MotionCommandClass::Locomotion;
-        case 0x45000000: return MotionCommandClass::Locomotion;
-        case 0x65000000: return MotionCommandClass::Turn;
+        case class_byte::POSTURE: return MotionCommandClass::Posture;
+        case class_byte::STATE_EMOTE: return MotionCommandClass::StateEmote;
+        case class_byte::RUN: return MotionCommandClass::Locomotion;
+        case class_byte::WALK: return MotionCommandClass::Locomotion;
+        case class_byte::TURN: return MotionCommandClass::Turn;
         default: return MotionCommandClass::Misc;
     }
 }

@@ -1,4 +1,4 @@
-#include <common/motion_command_names.hpp>
+#include <marrowvale_vocabulary/motion_command_names.hpp>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,7 @@
 #include "e2e_archives.hpp"
 
+#include <motion_table_report/header.hpp>
+
 #include <array>
 #include <cstdint>
 
@@ -13,7 +15,7 @@ using marrowvale_test_support::MotionTableBytes;
 using marrowvale_test_support::Vector3;
 namespace motion_table = marrowvale_dat::file_type::motion_table;
 
-constexpr std::uint32_t HUMAN_MOTION_TABLE_ID = 0x09000001;
+using motion_table_report::HUMAN_MOTION_TABLE_ID;
 constexpr std::uint32_t OTHER_MOTION_TABLE_ID = 0x09000002;
 
 MotionData record(std::vector<AnimEntry> anims, std::uint8_t bitfield = 0) {

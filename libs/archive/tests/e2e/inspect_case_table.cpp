@@ -79,9 +79,8 @@ TEST_P(InspectProgram, ExitStatusAndOutputs) {
         environment.push_back("MARROWVALE_PORTAL_DAT=" + made->path().string());
     }
 
-    const marrowvale_harness::testing::ChildResult result =
-        marrowvale_harness::testing::run_child(MARROWVALE_INSPECT_PATH, test.arguments, environment,
-                                              test.streams);
+    const marrowvale_testing::ChildResult result = marrowvale_testing::run_child(
+        MARROWVALE_INSPECT_PATH, test.arguments, environment, test.streams);
     EXPECT_EQ(result.exit_status, test.exit_status) << "---- stdout ----\n" << shown(result.out);
     expect_checks("stderr", test.err, result.err);
     expect_checks("stdout", test.out, result.out);

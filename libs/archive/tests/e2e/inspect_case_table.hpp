@@ -7,7 +7,7 @@
 #include "e2e_archives.hpp"
 #include "text_checks.hpp"
 
-#include <marrowvale_harness_testing/child_process.hpp>
+#include <marrowvale_testing/child_process.hpp>
 
 #include <gtest/gtest.h>
 
@@ -42,7 +42,7 @@ struct InspectCase {
     TextChecks err;
     TextChecks out;
     // Both captured unless a case says otherwise; a stream not captured reads as empty.
-    marrowvale_harness::testing::ChildStreams streams{};
+    marrowvale_testing::ChildOptions streams{};
 
     friend void PrintTo(const InspectCase& c, std::ostream* os) { *os << c.name; }
 };

@@ -1,7 +1,7 @@
 #include "text_checks.hpp"
 
-#include <marrowvale_harness_testing/output_lines.hpp>
-#include <report_comparison.hpp>
+#include <marrowvale_testing/output_lines.hpp>
+#include <motion_table_report_comparison/report_comparison.hpp>
 
 #include <fstream>
 #include <sstream>
@@ -10,7 +10,7 @@
 namespace marrowvale_e2e {
 namespace {
 
-using marrowvale_harness::testing::lines_of;
+using marrowvale_testing::lines_of;
 
 std::optional<std::size_t> line_index(const std::vector<std::string>& lines,
                                       std::string_view line, std::size_t from = 0) {

@@ -6,7 +6,7 @@
 namespace marrowvale_e2e {
 namespace {
 
-using marrowvale_harness::testing::ChildOutput;
+using marrowvale_testing::ChildOutput;
 
 const std::vector<std::string> INSPECTION_ALONE = {std::string(INSPECTION), "--exact"};
 const std::vector<std::string> INSPECTION_ALONE_UNCAPTURED = {std::string(INSPECTION), "--exact",

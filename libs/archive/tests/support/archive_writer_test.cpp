@@ -17,6 +17,8 @@
 #include <vector>
 
 namespace marrowvale_test_support {
+
+using namespace marrowvale_dat::format;
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -41,18 +43,18 @@ public:
     Bytes gather(std::uint32_t offset, std::uint32_t size) const {
         Bytes out;
         std::uint32_t block = offset;
-        const std::uint32_t data_per_block = block_size() - 4;  // wraps below 4, as it should
+        const std::uint32_t data_per_block = block_data_size(block_size());
         for (std::size_t steps = 0; out.size() < size; ++steps) {
             if (steps > bytes_.size()) throw std::runtime_error("chain loops");
             const std::uint32_t next = u32(block);
             const std::uint64_t missing = size - out.size();
             const std::uint64_t take =
                 next == 0 ? missing : std::min<std::uint64_t>(missing, data_per_block);
-            if (std::uint64_t{block} + 4 + take > bytes_.size()) {
+            if (std::uint64_t{block} + NEXT_BLOCK_WORD_SIZE + take > bytes_.size()) {
                 throw std::runtime_error("data past the end");
             }
-            const auto data =
-                bytes_.begin() + static_cast<std::ptrdiff_t>(std::uint64_t{block} + 4);
+            const auto data = bytes_.begin() + static_cast<std::ptrdiff_t>(std::uint64_t{block} +
+                                                                           NEXT_BLOCK_WORD_SIZE);
             out.insert(out.end(), data, data + static_cast<std::ptrdiff_t>(take));
             block = next;
         }
@@ -106,7 +108,8 @@ Bytes runs_and_noise(std::size_t size, std::uint32_t seed) {
 
 // Files of sizes around every block boundary that matters, every third one compressed.
 std::vector<FileSpec> sample_files(std::size_t count, std::uint32_t block_size) {
-    const std::size_t data_per_block = block_size > 4 ? block_size - 4 : 100;
+    const std::size_t data_per_block =
+        block_size > NEXT_BLOCK_WORD_SIZE ? block_data_size(block_size) : 100;
     const std::size_t sizes[] = {0, 1, data_per_block - 1, data_per_block, data_per_block + 1,
                                  3 * data_per_block, 2500, 70};
     std::vector<FileSpec> files;
@@ -439,7 +442,7 @@ TEST(WrittenArchive, PatchesReachThroughChainsThatCrossBlocks) {
     archive.set_next_block(file.blocks, 0, 0);
     const Bytes contiguous = reader.gather(file.entry.offset, file.entry.size);
     EXPECT_TRUE(std::equal(contiguous.begin(), contiguous.end(),
-                           archive.bytes.begin() + file.blocks[0] + 4));
+                           archive.bytes.begin() + file.blocks[0] + NEXT_BLOCK_WORD_SIZE));
 
     DatHeader header = archive.header;
     header.root_offset = 0;

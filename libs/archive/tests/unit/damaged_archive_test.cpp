@@ -6,6 +6,7 @@
 #include "archive_fixture.hpp"
 
 #include <marrowvale_dat/file_type/motion_table.hpp>
+#include <marrowvale_dat/format.hpp>
 #include <marrowvale_dat/utils.hpp>
 #include <marrowvale_test_support/hostile_archives.hpp>
 #include <marrowvale_test_support/motion_table_writer.hpp>
@@ -24,6 +25,7 @@ namespace marrowvale_dat::testing {
 namespace {
 
 using namespace marrowvale_test_support;
+using marrowvale_dat::format::NODE_SIZE;
 
 constexpr std::uint32_t FILE_ID = 0x0A000001;
 // Far more than any small input below could back, far less than what a trusting reader would

@@ -3,7 +3,7 @@
 #include <marrowvale_common/entry_exists.hpp>
 
 #include <marrowvale_dat/file_type/motion_table.hpp>
-#include <marrowvale_test_support/archive_layout.hpp>
+#include <marrowvale_dat/format.hpp>
 
 #include <fmt/format.h>
 
@@ -23,6 +23,7 @@ namespace {
 using namespace marrowvale_test_support;
 using error::BinRead;
 using error::IoErrorKind;
+using marrowvale_dat::format::HEADER_ROOT_OFFSET_POSITION;
 
 struct HeaderField {
     const char* name;

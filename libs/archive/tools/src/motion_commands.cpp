@@ -1,6 +1,6 @@
 #include "motion_commands.hpp"
 
-#include <common/motion_command_names.hpp>
+#include <marrowvale_vocabulary/motion_command_names.hpp>
 
 #include <vector>
 
@@ -22,14 +22,12 @@ std::vector<std::uint32_t> substates_where(Wanted wanted) {
     return substates;
 }
 
-std::uint32_t class_byte(std::uint32_t id) { return id & 0xFF00'0000; }
-
 }  // namespace
 
 std::span<const std::uint32_t> swing_substates() {
     static const std::vector<std::uint32_t> substates =
         substates_where([](std::uint32_t id, MotionCommandClass command_class) {
-            return class_byte(id) == 0x1000'0000 &&
+            return names::class_byte_of(id) == names::class_byte::ACTION &&
                    (command_class == MotionCommandClass::AttackHigh ||
                     command_class == MotionCommandClass::AttackMedium ||
                     command_class == MotionCommandClass::AttackLow);
@@ -38,14 +36,18 @@ std::span<const std::uint32_t> swing_substates() {
 }
 
 std::span<const std::uint32_t> quick_emote_substates() {
-    static const std::vector<std::uint32_t> substates = substates_where(
-        [](std::uint32_t id, MotionCommandClass) { return class_byte(id) == 0x1300'0000; });
+    static const std::vector<std::uint32_t> substates =
+        substates_where([](std::uint32_t id, MotionCommandClass) {
+            return names::class_byte_of(id) == names::class_byte::QUICK_EMOTE;
+        });
     return substates;
 }
 
 std::span<const std::uint32_t> state_emote_substates() {
-    static const std::vector<std::uint32_t> substates = substates_where(
-        [](std::uint32_t id, MotionCommandClass) { return class_byte(id) == 0x4300'0000; });
+    static const std::vector<std::uint32_t> substates =
+        substates_where([](std::uint32_t id, MotionCommandClass) {
+            return names::class_byte_of(id) == names::class_byte::STATE_EMOTE;
+        });
     return substates;
 }
 

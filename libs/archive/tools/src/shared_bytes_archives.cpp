@@ -1,5 +1,7 @@
 #include "shared_bytes_archives.hpp"
 
+#include <marrowvale_dat/format.hpp>
+
 #include <marrowvale_test_support/seeded_random.hpp>
 
 #include <vector>
@@ -8,6 +10,8 @@ namespace marrowvale_sample_archive {
 
 namespace {
 
+using marrowvale_dat::format::block_data_size;
+using marrowvale_dat::format::NEXT_BLOCK_WORD_SIZE;
 using marrowvale_test_support::ArchiveOptions;
 using marrowvale_test_support::ArchiveWriter;
 using marrowvale_test_support::BlockLayout;
@@ -33,7 +37,7 @@ WrittenArchive build_shared_rest_archive(const SampleOptions& options, ArchiveOp
     ArchiveWriter writer(base);
     SeededRandom random(derive_seed(options.seed, SHARED_REST_PART));
     // A head is one whole block of data, so that its chain goes on at the next block.
-    const std::uint32_t head_bytes = base.block_size - 4;
+    const std::uint32_t head_bytes = block_data_size(base.block_size);
 
     std::vector<FileRef> heads;
     heads.reserve(options.shared_rest_entries);
@@ -55,7 +59,7 @@ WrittenArchive build_shared_rest_archive(const SampleOptions& options, ArchiveOp
 
     const std::uint32_t rest_block = archive.files[room.index].blocks.front();
     archive.set_next_block(archive.files[room.index].blocks, 0, 0);
-    archive.patch_bytes(std::uint64_t{rest_block} + 4, rest);
+    archive.patch_bytes(std::uint64_t{rest_block} + NEXT_BLOCK_WORD_SIZE, rest);
     archive.files[room.index].blocks = {rest_block};
     for (const FileRef head : heads) {
         auto& blocks = archive.files[head.index].blocks;
@@ -71,7 +75,7 @@ WrittenArchive build_alias_archive(const SampleOptions& options, ArchiveOptions 
     ArchiveWriter writer(base);
     SeededRandom random(derive_seed(options.seed, ALIAS_PART));
     std::vector<std::uint8_t> content =
-        random_bytes(random, std::size_t{ALIAS_CHAIN_BLOCKS} * (base.block_size - 4));
+        random_bytes(random, std::size_t{ALIAS_CHAIN_BLOCKS} * block_data_size(base.block_size));
     put_u32(content, FIRST_SHARING_ID);
     writer.add_file({.id = FIRST_SHARING_ID,
                      .bytes = std::move(content),

@@ -14,6 +14,9 @@ namespace marrowvale_dat::file_type::motion_table {
 
 using marrowvale_common::math::Vector3;
 
+// The file type of motion tables: the high byte of their file ids.
+inline constexpr std::uint8_t FILE_TYPE = 0x09;
+
 inline constexpr std::uint8_t VELOCITY_PRESENT = 0x01;
 inline constexpr std::uint8_t OMEGA_PRESENT = 0x02;
 // Bit 0 of a record's bitfield.

@@ -44,7 +44,7 @@ namespace motion_table_report {
 AttackRollup build_attack_rollup(const MotionTable& table) {
     AttackRollup rollup;
     for (const auto& [key, record] : table.modifiers) {
-        const std::uint32_t command = 0x10000000u | substate_of_key(key);
+        const std::uint32_t command = class_byte::ACTION | substate_of_key(key);
         const MotionCommandClass command_class = motion_command_class(command);
         if (!is_swing(command_class)) continue;
         rollup[command_class][command].insert(stance_of_key(key));

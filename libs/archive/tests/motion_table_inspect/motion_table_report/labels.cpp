@@ -22,8 +22,8 @@ std::string_view display_name(std::uint32_t id) {
 }
 
 ResolvedSubstate resolve_substate(std::uint32_t substate, std::uint32_t key, SubstateOrder order) {
-    for (const std::uint32_t class_byte : candidate_class_bytes(order)) {
-        const std::uint32_t command = class_byte | substate;
+    for (const std::uint32_t class_bits : candidate_class_bytes(order)) {
+        const std::uint32_t command = class_bits | substate;
         if (!motion_command_name(command)) continue;
         return {motion_command_class(command),
                 fmt::format(FMT_COMPILE("{} (substate 0x{:04X})"),

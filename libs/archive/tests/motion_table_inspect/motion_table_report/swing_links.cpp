@@ -20,11 +20,11 @@ struct Selection {
 };
 
 std::optional<Selection> select_destination(std::uint32_t to_substate) {
-    const std::uint32_t swing = 0x10000000u | to_substate;
+    const std::uint32_t swing = class_byte::ACTION | to_substate;
     if (const MotionCommandClass swing_class = motion_command_class(swing); is_swing(swing_class)) {
         return Selection{swing, swing_class};
     }
-    const std::uint32_t gesture = 0x40000000u | to_substate;
+    const std::uint32_t gesture = class_byte::SUBSTATE | to_substate;
     if (motion_command_class(gesture) == MotionCommandClass::MagicGesture) {
         return Selection{gesture, MotionCommandClass::MagicGesture};
     }
@@ -75,8 +75,8 @@ SwingGroups group_swing_links(const std::vector<SwingLink>& swing_links) {
 }
 
 std::string_view from_name(std::uint32_t from_substate) {
-    if (const auto name = motion_command_name(0x41000000u | from_substate)) return *name;
-    if (const auto name = motion_command_name(0x40000000u | from_substate)) return *name;
+    if (const auto name = motion_command_name(class_byte::POSTURE | from_substate)) return *name;
+    if (const auto name = motion_command_name(class_byte::SUBSTATE | from_substate)) return *name;
     return UNKNOWN_NAME;
 }
 

@@ -2,7 +2,7 @@
 
 #include <motion_table_inspect/inspect_case.hpp>
 #include <motion_table_report/report.hpp>
-#include <report_comparison.hpp>
+#include <motion_table_report_comparison/report_comparison.hpp>
 
 #include <marrowvale_dat/dat_database.hpp>
 #include <marrowvale_dat/error.hpp>

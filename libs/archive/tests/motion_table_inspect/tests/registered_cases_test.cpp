@@ -39,9 +39,12 @@ TEST(RegisteredCases, NamesEntriesAndTheLinesThatDeclareThem) {
         std::uint32_t line;
         std::string_view declaration;
     };
-    constexpr std::string_view CHECKS = "libs/archive/tests/common/motion_command_checks.hpp";
+    constexpr std::string_view CHECKS =
+        "libs/archive/tests/common/checks/include/marrowvale_vocabulary_checks/"
+        "motion_command_checks.hpp";
     constexpr std::string_view INSPECTION =
-        "libs/archive/tests/motion_table_inspect/motion_table_inspect/inspect_case.hpp";
+        "libs/archive/tests/motion_table_inspect/cases/include/motion_table_inspect/"
+        "inspect_case.hpp";
     const Case cases[] = {
         {"common::motion_command_names::tests::classify_known_commands",
          &checks::classify_known_commands, CHECKS, 22, "void classify_known_commands();"},
@@ -51,7 +54,7 @@ TEST(RegisteredCases, NamesEntriesAndTheLinesThatDeclareThem) {
          &checks::table_is_strictly_sorted_for_binary_search, CHECKS, 15,
          "void table_is_strictly_sorted_for_binary_search();"},
         {"inspect_human_motion_table_0x09000001", &inspect_human_motion_table_0x09000001,
-         INSPECTION, 39, "void inspect_human_motion_table_0x09000001();"},
+         INSPECTION, 40, "void inspect_human_motion_table_0x09000001();"},
     };
     ASSERT_EQ(REGISTERED_CASES.size(), std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i) {

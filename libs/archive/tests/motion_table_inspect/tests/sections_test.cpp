@@ -7,10 +7,10 @@
 #include <motion_table_report/links_by_stance.hpp>
 #include <motion_table_report/modifier_flag_census.hpp>
 #include <motion_table_report/report.hpp>
-#include <report_comparison.hpp>
 #include <motion_table_report/stance_listings.hpp>
 #include <motion_table_report/style_defaults.hpp>
 #include <motion_table_report/swing_links.hpp>
+#include <motion_table_report_comparison/report_comparison.hpp>
 
 #include <gtest/gtest.h>
 

@@ -12,6 +12,8 @@
 
 namespace marrowvale_test_support {
 
+using namespace marrowvale_dat::format;
+
 namespace {
 
 void store_u32(std::uint8_t* at, std::uint32_t value) {
@@ -23,11 +25,11 @@ void store_u32(std::uint8_t* at, std::uint32_t value) {
 
 // A block size of 4 or less carries no data per block, or wraps the data length to nearly 4 GiB;
 // either way a reader takes all data from the first block whose next word is 0.
-bool single_block_chains(std::uint32_t block_size) { return block_size <= 4; }
+bool single_block_chains(std::uint32_t block_size) { return block_size <= NEXT_BLOCK_WORD_SIZE; }
 
 std::size_t blocks_needed(std::size_t length, std::uint32_t block_size) {
     if (single_block_chains(block_size)) return 1;
-    const std::size_t data_per_block = block_size - 4;
+    const std::size_t data_per_block = block_data_size(block_size);
     return std::max<std::size_t>(1, (length + data_per_block - 1) / data_per_block);
 }
 
@@ -78,16 +80,19 @@ void write_chain(std::vector<std::uint8_t>& image, const BlockOffsets& blocks,
                  std::span<const std::uint8_t> data, std::uint32_t block_size) {
     if (single_block_chains(block_size)) {
         store_u32(image.data() + blocks.front(), 0);
-        if (!data.empty()) std::memcpy(image.data() + blocks.front() + 4, data.data(), data.size());
+        if (!data.empty()) {
+            std::memcpy(image.data() + blocks.front() + NEXT_BLOCK_WORD_SIZE, data.data(),
+                        data.size());
+        }
         return;
     }
-    const std::size_t data_per_block = block_size - 4;
+    const std::size_t data_per_block = block_data_size(block_size);
     std::size_t written = 0;
     for (std::size_t k = 0; k < blocks.size(); ++k) {
         std::uint8_t* block = image.data() + blocks[k];
         store_u32(block, k + 1 < blocks.size() ? blocks[k + 1] : 0);
         const std::size_t take = std::min(data_per_block, data.size() - written);
-        if (take != 0) std::memcpy(block + 4, data.data() + written, take);
+        if (take != 0) std::memcpy(block + NEXT_BLOCK_WORD_SIZE, data.data() + written, take);
         written += take;
     }
 }
@@ -243,8 +248,9 @@ WrittenArchive ArchiveWriter::write() const {
             throw std::length_error("ArchiveWriter: archive larger than 32-bit offsets reach");
         }
         chains[placement.chain][placement.block] = static_cast<std::uint32_t>(position);
-        position +=
-            single_block_chains(block_size) ? 4 + chain_length(placement.chain) : block_size;
+        position += single_block_chains(block_size)
+                        ? NEXT_BLOCK_WORD_SIZE + chain_length(placement.chain)
+                        : block_size;
     }
     if (position > std::numeric_limits<std::uint32_t>::max()) {
         throw std::length_error("ArchiveWriter: archive larger than a 32-bit file_size");
@@ -345,11 +351,11 @@ std::uint64_t WrittenArchive::chain_position(const BlockOffsets& blocks,
                                              std::uint32_t offset_in_data) const {
     if (blocks.empty()) throw std::invalid_argument("WrittenArchive: a chain has no block");
     if (blocks.size() == 1 || single_block_chains(block_size)) {
-        return std::uint64_t{blocks.front()} + 4 + offset_in_data;
+        return std::uint64_t{blocks.front()} + NEXT_BLOCK_WORD_SIZE + offset_in_data;
     }
-    const std::uint32_t data_per_block = block_size - 4;
+    const std::uint32_t data_per_block = block_data_size(block_size);
     const std::size_t k = std::min<std::size_t>(offset_in_data / data_per_block, blocks.size() - 1);
-    return std::uint64_t{blocks[k]} + 4 + (offset_in_data - k * data_per_block);
+    return std::uint64_t{blocks[k]} + NEXT_BLOCK_WORD_SIZE + (offset_in_data - k * data_per_block);
 }
 
 void WrittenArchive::patch_u32(std::uint64_t position, std::uint32_t value) {

@@ -9,12 +9,16 @@
 
 namespace marrowvale_test_support {
 
+using namespace marrowvale_dat::format;
+
 namespace {
 
-constexpr std::uint32_t BLOCK_SIZE = 4;
+// Blocks of nothing but their next-block word: a chain of them supplies its data from its last
+// block, the first whose word is 0, on.
+constexpr std::uint32_t BLOCK_SIZE = NEXT_BLOCK_WORD_SIZE;
 constexpr std::uint32_t ROOT_OFFSET = HEADER_END;
 // A node in one block: its next-block word (0), then its data.
-constexpr std::uint32_t NODE_BLOCK = 4 + NODE_SIZE;
+constexpr std::uint32_t NODE_BLOCK = NEXT_BLOCK_WORD_SIZE + NODE_SIZE;
 constexpr std::uint32_t SHORTEST = 16 * 1024;
 constexpr std::uint32_t MOST_CHILDREN = MAX_NODE_ENTRIES + 1;
 
@@ -34,7 +38,7 @@ WrittenArchive blank(std::uint32_t length) {
 void put_node(WrittenArchive& archive, std::uint32_t offset,
               const std::vector<DatFileEntry>& entries,
               const std::vector<std::uint32_t>& children) {
-    const std::uint32_t data = offset + 4;
+    const std::uint32_t data = offset + NEXT_BLOCK_WORD_SIZE;
     archive.patch_u32(offset, 0);
     for (std::uint32_t j = 0; j < children.size(); ++j) {
         archive.patch_u32(data + branch_offset(j), children[j]);
@@ -52,8 +56,10 @@ void put_node(WrittenArchive& archive, std::uint32_t offset,
 // `hops` blocks from `start`, one after the other, each pointing to the next, and then the last
 // block (next-block word 0) right after them; its offset.
 std::uint32_t put_chain(WrittenArchive& archive, std::uint32_t start, std::uint32_t hops) {
-    for (std::uint32_t k = 0; k < hops; ++k) archive.patch_u32(start + 4 * k, start + 4 * (k + 1));
-    const std::uint32_t last = start + 4 * hops;
+    for (std::uint32_t k = 0; k < hops; ++k) {
+        archive.patch_u32(start + BLOCK_SIZE * k, start + BLOCK_SIZE * (k + 1));
+    }
+    const std::uint32_t last = start + BLOCK_SIZE * hops;
     archive.patch_u32(last, 0);
     return last;
 }
@@ -82,7 +88,7 @@ WrittenArchive nodes_sharing_one_chain(std::uint32_t length) {
     WrittenArchive archive = blank(length);
     const std::uint32_t inner = nodes_for(length, MOST_CHILDREN);
     const std::uint32_t chain = ROOT_OFFSET + NODE_BLOCK * (inner + 1);
-    const std::uint32_t hops = (length - chain - NODE_BLOCK) / 4;
+    const std::uint32_t hops = (length - chain - NODE_BLOCK) / BLOCK_SIZE;
     put_chain(archive, chain, hops);  // ends in an empty leaf: its data are zeros
 
     std::vector<std::uint32_t> inner_offsets;
@@ -90,7 +96,7 @@ WrittenArchive nodes_sharing_one_chain(std::uint32_t length) {
         const std::uint32_t offset = ROOT_OFFSET + NODE_BLOCK * (i + 1);
         std::vector<std::uint32_t> leaves;
         for (std::uint32_t j = 0; j < MOST_CHILDREN; ++j) {
-            leaves.push_back(chain + 4 * (i * MOST_CHILDREN + j));
+            leaves.push_back(chain + BLOCK_SIZE * (i * MOST_CHILDREN + j));
         }
         put_node(archive, offset, empty_files(MAX_NODE_ENTRIES, 1 + i * MAX_NODE_ENTRIES), leaves);
         inner_offsets.push_back(offset);
@@ -104,10 +110,11 @@ WrittenArchive files_sharing_one_chain(std::uint32_t length) {
     WrittenArchive archive = blank(length);
     const std::uint32_t leaves = nodes_for(length, MOST_CHILDREN + 1) - 1;
     const std::uint32_t chain = ROOT_OFFSET + NODE_BLOCK * (leaves + 1);
-    const std::uint32_t hops = (length - chain - 4 - SHARED_FILE_DATA_SIZE) / 4;
+    const std::uint32_t hops =
+        (length - chain - NEXT_BLOCK_WORD_SIZE - SHARED_FILE_DATA_SIZE) / BLOCK_SIZE;
     const std::uint32_t last = put_chain(archive, chain, hops);
     for (std::uint32_t i = 0; i < SHARED_FILE_DATA_SIZE; ++i) {
-        archive.bytes[last + 4 + i] = static_cast<std::uint8_t>(0xA0 + i);
+        archive.bytes[last + NEXT_BLOCK_WORD_SIZE + i] = static_cast<std::uint8_t>(0xA0 + i);
     }
 
     std::uint32_t next_file = 0;
@@ -115,7 +122,7 @@ WrittenArchive files_sharing_one_chain(std::uint32_t length) {
         std::vector<DatFileEntry> entries(MAX_NODE_ENTRIES);
         for (DatFileEntry& entry : entries) {
             entry = {.id = next_file + 1,
-                     .offset = chain + 4 * next_file,
+                     .offset = chain + BLOCK_SIZE * next_file,
                      .size = SHARED_FILE_DATA_SIZE};
             ++next_file;
         }
@@ -134,7 +141,7 @@ WrittenArchive files_sharing_one_chain(std::uint32_t length) {
 WrittenArchive root_through_shuffled_chain(std::uint32_t length, std::uint64_t seed) {
     WrittenArchive archive = blank(length);
     const std::uint32_t last = length - NODE_BLOCK;  // the empty leaf's block
-    const std::uint32_t words = (last - ROOT_OFFSET) / 4;
+    const std::uint32_t words = (last - ROOT_OFFSET) / BLOCK_SIZE;
     // The root's own block first, then every other word in a seeded shuffle.
     std::vector<std::uint32_t> order(words);
     std::iota(order.begin(), order.end(), 0u);
@@ -143,9 +150,10 @@ WrittenArchive root_through_shuffled_chain(std::uint32_t length, std::uint64_t s
         std::swap(order[i], order[1 + random.next() % i]);
     }
     for (std::size_t k = 0; k + 1 < order.size(); ++k) {
-        archive.patch_u32(ROOT_OFFSET + 4 * order[k], ROOT_OFFSET + 4 * order[k + 1]);
+        archive.patch_u32(ROOT_OFFSET + BLOCK_SIZE * order[k],
+                          ROOT_OFFSET + BLOCK_SIZE * order[k + 1]);
     }
-    archive.patch_u32(ROOT_OFFSET + 4 * order.back(), last);
+    archive.patch_u32(ROOT_OFFSET + BLOCK_SIZE * order.back(), last);
     archive.patch_u32(last, 0);
     return archive;
 }

@@ -6,6 +6,8 @@
 #include <marrowvale_dat/file_type/motion_table.hpp>
 #include <marrowvale_test_support/archive_writer.hpp>
 
+#include <motion_table_report/header.hpp>
+
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -18,7 +20,8 @@ using marrowvale_dat::file_type::motion_table::MotionTable;
 using marrowvale_test_support::FileSpec;
 using marrowvale_test_support::WrittenArchive;
 
-inline constexpr std::uint32_t HUMAN_MOTION_TABLE_ID = 0x0900'0001;
+using motion_table_report::HUMAN_MOTION_TABLE_ID;
+
 inline constexpr std::uint32_t SAMPLE_BLOCK_SIZE = 1024;
 inline constexpr std::uint32_t DEFAULT_FILE_COUNT = 5000;
 // About 1.3 GB of archive; well inside the 4 GiB that 32-bit offsets reach.

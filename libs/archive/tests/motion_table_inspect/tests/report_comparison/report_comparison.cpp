@@ -1,4 +1,4 @@
-#include <report_comparison.hpp>
+#include <motion_table_report_comparison/report_comparison.hpp>
 
 #include <fmt/format.h>
 

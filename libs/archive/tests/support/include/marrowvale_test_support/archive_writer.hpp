@@ -1,7 +1,7 @@
 #pragma once
 
 #include <marrowvale_dat/dat_database.hpp>
-#include <marrowvale_test_support/archive_layout.hpp>
+#include <marrowvale_dat/format.hpp>
 
 #include <array>
 #include <cstddef>
@@ -16,6 +16,8 @@ namespace marrowvale_test_support {
 
 using marrowvale_dat::DatFileEntry;
 using marrowvale_dat::DatHeader;
+using marrowvale_dat::format::BRANCH_COUNT;
+using marrowvale_dat::format::MAX_NODE_ENTRIES;
 
 // One file to put in an archive.
 struct FileSpec {

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <marrowvale_tool/entry_selection.hpp>
+#include <marrowvale_tool/file_id.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace marrowvale_tool {
+
+// Options every subcommand takes, before or after its name.
+struct GlobalOptions {
+    std::optional<std::filesystem::path> archive;  // -a/--archive, or the first operand
+    bool archive_is_operand = false;               // named by the first operand
+    bool debug = false;                            // --debug: errors also in their debug form
+    unsigned jobs = 1;                             // --jobs: worker threads of a pass
+};
+
+struct InfoArguments {
+    bool json = false;
+    bool salvage = false;  // a damaged directory walked as far as it can be
+};
+
+enum class LsSort : std::uint8_t { Id, Size, Time };
+
+struct LsArguments {
+    std::vector<SelectionElement> selection;  // every file when empty
+    bool long_form = false;
+    bool json = false;
+    bool bare = false;            // -1: ids alone
+    bool human_readable = false;  // sizes as 1.5K
+    LsSort sort = LsSort::Id;
+    bool salvage = false;
+};
+
+struct CatArguments {
+    std::vector<GivenId> ids;  // written in this order
+    bool raw = false;
+    bool force = false;
+};
+
+struct ExtractArguments {
+    std::filesystem::path to;
+    std::vector<SelectionElement> selection;  // every file when empty
+    bool raw = false;
+    bool force = false;
+    bool verbose = false;  // -v: a line for each file written
+    bool quiet = false;    // -q: the summary only when a file was neither written nor unchanged
+    bool salvage = false;
+};
+
+struct VerifyArguments {
+    std::vector<SelectionElement> selection;  // every file when empty
+    bool json = false;
+    bool salvage = false;
+};
+
+enum class TableFormat : std::uint8_t { Report, Json, Dot };
+
+struct MotionTableArguments {
+    std::uint32_t id = 0;
+    TableFormat format = TableFormat::Report;
+};
+
+struct Context;
+
+// Runs the subcommand the command line named, with the options it gave; the exit status.
+using SubcommandRun = std::function<int(const Context& context)>;
+
+struct Invocation {
+    GlobalOptions global;
+    std::string_view subcommand;  // its name
+    SubcommandRun run;
+};
+
+// What the command line asks for: a command to run, a text to print on standard output (help,
+// version) and stop, or a usage error: its message, with whatever it echoes escaped, and the line
+// that says where the usage of the command it concerns is to be had.
+struct PrintAndStop {
+    std::string text;
+};
+struct UsageError {
+    std::string message;
+    std::string help_line;
+};
+using ParsedCommandLine = std::variant<Invocation, PrintAndStop, UsageError>;
+
+// `arguments` without the program name.
+ParsedCommandLine parse_command_line(std::span<const char* const> arguments);
+
+}  // namespace marrowvale_tool

@@ -1,0 +1,209 @@
+// info: what the archive is, from its header and its index, without reading any file; as text,
+// or as one JSON object. With --salvage, also what the walk of a damaged directory lost.
+
+#include <marrowvale_tool/file_id.hpp>
+
+#include "commands.hpp"
+#include "directory_losses.hpp"
+#include "display.hpp"
+#include "options.hpp"
+
+#include <fmt/format.h>
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include <memory>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace marrowvale_tool {
+
+namespace {
+
+using marrowvale_dat::DatHeader;
+
+constexpr int LABEL_WIDTH = 18;
+
+void field(std::string& out, std::string_view label, std::string_view value) {
+    fmt::format_to(std::back_inserter(out), "{:<{}}{}\n", fmt::format("{}:", label), LABEL_WIDTH,
+                   value);
+}
+
+void header_field(std::string& out, std::string_view name, std::uint32_t value) {
+    field(out, fmt::format("  {}", name), fmt::format("{} (0x{:08X})", value, value));
+}
+
+// The 16 raw bytes in hexadecimal, and as text with "." for what is not printable.
+struct VersionString {
+    std::string hex;
+    std::string text;
+};
+
+VersionString version_string(const std::array<std::uint8_t, 16>& bytes) {
+    VersionString parts;
+    for (const std::uint8_t byte : bytes) {
+        if (!parts.hex.empty()) parts.hex.push_back(' ');
+        parts.hex += fmt::format("{:02X}", byte);
+        parts.text.push_back(byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '.');
+    }
+    return parts;
+}
+
+std::string version_string_text(const std::array<std::uint8_t, 16>& bytes) {
+    const VersionString parts = version_string(bytes);
+    return fmt::format("{} \"{}\"", parts.hex, parts.text);
+}
+
+// The header's numbers before version_string, in file order, by name.
+std::array<std::pair<std::string_view, std::uint32_t>, 15> numbers_before_version(
+    const DatHeader& header) {
+    return {{
+        {"magic", header.magic},
+        {"block_size", header.block_size},
+        {"file_size", header.file_size},
+        {"dataset", header.dataset},
+        {"subset", header.subset},
+        {"free_head", header.free_head},
+        {"free_tail", header.free_tail},
+        {"free_count", header.free_count},
+        {"root_offset", header.root_offset},
+        {"new_lru", header.new_lru},
+        {"old_lru", header.old_lru},
+        {"use_lru", header.use_lru},
+        {"master_map_id", header.master_map_id},
+        {"engine_version", header.engine_version},
+        {"game_version", header.game_version},
+    }};
+}
+
+void header_fields(std::string& out, const DatHeader& header) {
+    out += "header:\n";
+    for (const auto& [name, value] : numbers_before_version(header)) {
+        header_field(out, name, value);
+    }
+    field(out, "  version_string", version_string_text(header.version_string));
+    header_field(out, "version_minor", header.version_minor);
+}
+
+// What info tells of the archive, before it is put into words.
+struct ArchiveFacts {
+    std::uint64_t length = 0;
+    std::uint64_t files = 0;
+    std::uint64_t shadowed = 0;
+    std::uint64_t compressed = 0;
+    std::array<std::uint64_t, 256> per_type{};
+    marrowvale_dat::DirectoryShape shape;
+    std::optional<std::uint64_t> losses;  // under --salvage
+};
+
+ArchiveFacts gather(const OpenArchive& archive, bool salvage) {
+    const marrowvale_dat::DatDatabase& database = archive.database;
+    std::optional<std::uint64_t> losses;
+    if (salvage) losses = database.losses().size();
+    ArchiveFacts facts{.length = archive.length,
+                       .files = database.files().size(),
+                       .shadowed = database.shadowed().size(),
+                       .shape = database.directory_shape(),
+                       .losses = losses};
+    for (const marrowvale_dat::DatFileEntry& entry : database.files()) {
+        ++facts.per_type[type_of(entry.id)];
+        if (entry.is_compressed()) ++facts.compressed;
+    }
+    return facts;
+}
+
+// What the archive is before its directory is walked.
+std::string archive_and_header(const Context& context, const DatHeader& header,
+                               std::uint64_t length) {
+    std::string out;
+    field(out, "archive", display_path(context.archive_path));
+    field(out, "size", fmt::format("{} bytes", length));
+    header_fields(out, header);
+    return out;
+}
+
+std::string info_text(const Context& context, const DatHeader& header, const ArchiveFacts& facts) {
+    std::string out = archive_and_header(context, header, facts.length);
+    field(out, "files", fmt::format("{} (distinct ids)", facts.files));
+    // Entries that a later entry with the same id replaced: listed, but never fetched.
+    field(out, "shadowed entries", fmt::format("{}", facts.shadowed));
+    field(out, "compressed files", fmt::format("{}", facts.compressed));
+    out += "files by type:\n";
+    for (std::size_t type = 0; type < facts.per_type.size(); ++type) {
+        if (facts.per_type[type] != 0)
+            field(out, fmt::format("  0x{:02X}", type), fmt::format("{}", facts.per_type[type]));
+    }
+    const marrowvale_dat::DirectoryShape& shape = facts.shape;
+    field(
+        out, "directory",
+        fmt::format("{} node{}, depth {}", shape.nodes, shape.nodes == 1 ? "" : "s", shape.depth));
+    if (facts.losses) field(out, "directory losses", fmt::format("{}", *facts.losses));
+    return out;
+}
+
+nlohmann::ordered_json header_json(const DatHeader& header) {
+    const auto [hex, text] = version_string(header.version_string);
+    nlohmann::ordered_json fields = nlohmann::ordered_json::object();
+    for (const auto& [name, value] : numbers_before_version(header)) fields[name] = value;
+    fields["version_string"] = hex;
+    fields["version_string_text"] = text;
+    fields["version_minor"] = header.version_minor;
+    return fields;
+}
+
+std::string info_json(const Context& context, const marrowvale_dat::DatDatabase& database,
+                      const ArchiveFacts& facts) {
+    const DatHeader& header = database.header();
+    nlohmann::ordered_json by_type = nlohmann::ordered_json::object();
+    for (std::size_t type = 0; type < facts.per_type.size(); ++type) {
+        if (facts.per_type[type] != 0)
+            by_type[fmt::format("0x{:02X}", type)] = facts.per_type[type];
+    }
+    nlohmann::ordered_json info = {
+        {"archive", context.archive_path.string()},
+        {"size", facts.length},
+        {"header", header_json(header)},
+        {"files", facts.files},
+        {"shadowed_entries", facts.shadowed},
+        {"compressed_files", facts.compressed},
+        {"files_by_type", by_type},
+        {"directory", {{"nodes", facts.shape.nodes}, {"depth", facts.shape.depth}}},
+    };
+    if (facts.losses) {
+        info["directory"]["losses"] = *facts.losses;
+        info["losses"] = losses_json(database);
+    }
+    // A path need not be UTF-8: what is not is replaced rather than refused.
+    return info.dump(1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace
+
+int run_info(const Context& context, const InfoArguments& arguments) {
+    // An archive whose directory cannot be walked still shows its header, then the error.
+    const auto header_alone = [&](const DatHeader& header, std::uint64_t length) {
+        if (arguments.json) return;
+        context.out.write(archive_and_header(context, header, length));
+        context.out.flush();
+    };
+    auto archive = open_archive(context, header_alone, arguments.salvage);
+    if (!archive) return EXIT_FAILED;
+    const ArchiveFacts facts = gather(*archive, arguments.salvage);
+    const marrowvale_dat::DatDatabase& database = archive->database;
+    context.out.write(arguments.json ? info_json(context, database, facts)
+                                     : info_text(context, database.header(), facts));
+    return status_after_losses(EXIT_OK, database);
+}
+
+SubcommandRun declare_info(CLI::App& command) {
+    auto arguments = std::make_shared<InfoArguments>();
+    command.add_flag("--json", arguments->json, "One JSON object");
+    add_salvage_flag(command, arguments->salvage);
+    return [arguments](const Context& context) { return run_info(context, *arguments); };
+}
+
+}  // namespace marrowvale_tool

@@ -1,0 +1,101 @@
+// motion-table: one table as the inspection report, as JSON or as a Graphviz graph.
+
+#include <marrowvale_tool/file_id.hpp>
+#include <marrowvale_tool_formats/motion_table_dot.hpp>
+#include <marrowvale_tool_formats/motion_table_json.hpp>
+
+#include "commands.hpp"
+#include "display.hpp"
+#include "options.hpp"
+#include "stdout_sink.hpp"
+
+#include <motion_table_report/report.hpp>
+
+#include <marrowvale_dat/file_type/motion_table.hpp>
+
+#include <fmt/format.h>
+#include <CLI/CLI.hpp>
+
+#include <memory>
+
+namespace marrowvale_tool {
+
+namespace {
+
+using marrowvale_dat::file_type::motion_table::FILE_TYPE;
+// The inspection report names the human character, whose table this is.
+using motion_table_report::HUMAN_MOTION_TABLE_ID;
+
+// A failure on a file of another type most likely comes from a mistyped id: the message says so.
+std::string with_type_note(std::string message, std::uint32_t id) {
+    if (type_of(id) == FILE_TYPE) return message;
+    return fmt::format("{} (file {} has type 0x{:02X}, not 0x{:02X})", message, format_id(id),
+                       type_of(id), FILE_TYPE);
+}
+
+}  // namespace
+
+int run_motion_table(const Context& context, const MotionTableArguments& arguments) {
+    using marrowvale_dat::file_type::motion_table::MotionTable;
+    auto archive = open_archive(context);
+    if (!archive) return EXIT_FAILED;
+    const marrowvale_dat::DatDatabase& database = archive->database;
+
+    auto bytes = database.get_file(arguments.id);
+    if (!bytes) {
+        context.report_archive(
+            with_type_note(fetch_message(arguments.id, bytes.error()), arguments.id),
+            &bytes.error());
+        return EXIT_FAILED;
+    }
+    marrowvale_dat::ByteCursor cursor(std::move(*bytes));
+    const auto table = MotionTable::read(cursor);
+    if (!table) {
+        const marrowvale_dat::DatError error(table.error());
+        context.report_archive(
+            with_type_note(
+                marrowvale_dat::file_type::motion_table::failure_message(
+                    arguments.id, table.error(), cursor.bytes().size(), cursor.position()),
+                arguments.id),
+            &error);
+        return EXIT_FAILED;
+    }
+
+    StdoutSink sink(context.out);
+    switch (arguments.format) {
+        case TableFormat::Report:
+            motion_table_report::write_report(*table, sink,
+                                              arguments.id == HUMAN_MOTION_TABLE_ID
+                                                  ? motion_table_report::TableOwner::HumanCharacter
+                                                  : motion_table_report::TableOwner::Unnamed);
+            break;
+        case TableFormat::Json:
+            write_motion_table_json(*table, sink);
+            break;
+        case TableFormat::Dot:
+            write_motion_table_dot(*table, sink);
+            break;
+    }
+    sink.flush();
+    return EXIT_OK;
+}
+
+SubcommandRun declare_motion_table(CLI::App& command) {
+    struct Values {
+        std::string id;
+        std::string format = "report";
+    };
+    auto values = std::make_shared<Values>();
+    add_id_operand(command, values->id, "The table's id");
+    command.add_option("--format", values->format, "report (default), json or dot")
+        ->option_text("FORMAT")
+        ->check(CLI::IsMember({"report", "json", "dot"}), "");
+    return [values](const Context& context) {
+        const TableFormat format = values->format == "json"  ? TableFormat::Json
+                                   : values->format == "dot" ? TableFormat::Dot
+                                                             : TableFormat::Report;
+        return run_motion_table(context, {parse_file_id(values->id)->id, format});
+    };
+}
+
+}  // namespace marrowvale_tool
