@@ -3,6 +3,7 @@
 
 #include "block_reader.hpp"
 #include "chain_observer.hpp"
+#include "detail/entry_chunks.hpp"
 
 #include <marrowvale_common/try.hpp>
 
@@ -92,9 +93,9 @@ std::expected<void, DatError> DatDatabase::read_node(std::uint32_t offset) {
         detail::is_small_block(header_.block_size) ? ReadPath::Mapped : ReadPath::Positional;
     // The offsets of the nodes read so far.
     detail::FlatKeyIndex visited;
-    // Entries go straight from each node into the index's own storage, which grows in chunks
-    // without moving them.
-    EntryChunks in_walk_order;
+    // Entries go straight from each node into storage that grows in chunks without moving them;
+    // the index sorts them into its own array once the walk is done.
+    detail::EntryChunks in_walk_order;
     // Nodes still to read, each with its level: the root is level 1.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> pending{{offset, 1}};
     DirectoryShape shape;
@@ -147,7 +148,7 @@ std::expected<void, DatError> DatDatabase::read_node(std::uint32_t offset) {
             pending.emplace_back(node.branches[j], level + 1);
         }
     }
-    files_ = FileIndex(std::move(in_walk_order));
+    files_ = detail::FileIndexBuilder::from_walk(in_walk_order);
     shape_ = shape;
     node_runs_ = std::move(node_runs.runs);
     return {};
