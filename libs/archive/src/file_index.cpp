@@ -100,10 +100,10 @@ const DatFileEntry* FileIndex::find(std::uint32_t id) const {
 std::span<const DatFileEntry> FileIndex::of_type(std::uint8_t type) const {
     const std::uint32_t first = std::uint32_t{type} << 24;
     const auto begin = std::ranges::lower_bound(entries_, first, {}, &DatFileEntry::id);
-    const auto end = type == 0xFF ? entries_.end()
-                                  : std::ranges::lower_bound(begin, entries_.end(),
-                                                             first + 0x0100'0000, {},
-                                                             &DatFileEntry::id);
+    const auto end = type == 0xFF
+                         ? entries_.end()
+                         : std::ranges::lower_bound(begin, entries_.end(), first + 0x0100'0000, {},
+                                                    &DatFileEntry::id);
     return {begin, end};
 }
 
