@@ -63,9 +63,18 @@ std::expected<DatDatabase, DatError> DatDatabase::open(const std::filesystem::pa
                                                        OpenOptions options) {
     auto file = ArchiveFile::open(path, options.read_path);
     if (!file) return std::unexpected(error::PathError{path, std::move(file.error())});
-    MARROWVALE_TRY(header, header_of(*file));
+    return open_file(std::move(*file), options);
+}
 
-    DatDatabase database(std::move(*file), *header);
+std::expected<DatDatabase, DatError> DatDatabase::open_memory(std::span<const std::uint8_t> bytes,
+                                                              OpenOptions options) {
+    return open_file(ArchiveFile::over_memory(bytes), options);
+}
+
+std::expected<DatDatabase, DatError> DatDatabase::open_file(ArchiveFile file,
+                                                            const OpenOptions& /*options*/) {
+    MARROWVALE_TRY(header, header_of(file));
+    DatDatabase database(std::move(file), *header);
     MARROWVALE_TRY(walked, database.read_directory());
     return database;
 }

@@ -84,6 +84,14 @@ public:
     // Opens the archive read-only, reads its header and walks its whole directory.
     static std::expected<DatDatabase, DatError> open(const std::filesystem::path& path,
                                                      OpenOptions options = {});
+    // The same archive reader over `bytes`, an archive image the caller owns. They are borrowed,
+    // not copied: they must outlive the DatDatabase and every fetch from it, and must not change
+    // meanwhile. Opens, reads and fails as open does on a file holding those bytes, with the same
+    // errors and messages, save that nothing can fail to be opened or read: no PathError, and no
+    // Io error but the end of the bytes ("failed to fill whole buffer"). read_path() is Mapped,
+    // whatever options.read_path asks for.
+    static std::expected<DatDatabase, DatError> open_memory(std::span<const std::uint8_t> bytes,
+                                                            OpenOptions options = {});
     // Only the header, read and failing as open reads it, without walking the directory: the
     // header of an archive whose directory cannot be walked.
     static std::expected<DatHeader, DatError> read_header(const std::filesystem::path& path);
@@ -153,6 +161,9 @@ public:
 
 private:
     DatDatabase(ArchiveFile file, DatHeader header) : file_(std::move(file)), header_(header) {}
+    // Reads the header and walks the directory of a file just opened.
+    static std::expected<DatDatabase, DatError> open_file(ArchiveFile file,
+                                                          const OpenOptions& options);
 
     // Who shares a budget of blocks, which words the error when it runs out.
     enum class BudgetOf : std::uint8_t { Walk, Pass };
