@@ -145,8 +145,8 @@ std::vector<SelectionElement> parse_selection(std::span<const std::string> opera
 
 ResolvedSelection resolve_selection(std::span<const SelectionElement> elements,
                                     const marrowvale_dat::FileIndex& files) {
-    std::vector<DatFileEntry> all = entries_by_id(files);
-    if (elements.empty()) return {std::move(all), {}};
+    const std::span<const DatFileEntry> all = files.entries();  // ascending ids
+    if (elements.empty()) return {{all.begin(), all.end()}, {}};
     std::vector<bool> chosen(all.size(), false);
     ResolvedSelection resolved;
     for (const SelectionElement& element : elements) {
@@ -171,12 +171,6 @@ ResolvedSelection resolve_selection(std::span<const SelectionElement> elements,
         if (chosen[i]) resolved.entries.push_back(all[i]);
     }
     return resolved;
-}
-
-std::vector<DatFileEntry> entries_by_id(const marrowvale_dat::FileIndex& files) {
-    std::vector<DatFileEntry> entries(files.begin(), files.end());
-    std::ranges::sort(entries, {}, &DatFileEntry::id);
-    return entries;
 }
 
 }  // namespace marrowvale_tool

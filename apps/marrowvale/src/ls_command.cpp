@@ -229,9 +229,9 @@ std::optional<LsSort> sort_of(std::string_view name) {
 int run_ls(const Context& context, const LsArguments& arguments) {
     auto archive = open_archive(context, {}, arguments.salvage);
     if (!archive) return EXIT_FAILED;
-    const ResolvedSelection selected =
+    ResolvedSelection selected =
         resolve_selection(arguments.selection, archive->database.files());
-    std::vector<DatFileEntry> entries = selected.entries;
+    std::vector<DatFileEntry> entries = std::move(selected.entries);
     int status = status_after_losses(EXIT_OK, archive->database);
     for (const std::string& message : selected.unmatched) {
         context.report_archive(message);

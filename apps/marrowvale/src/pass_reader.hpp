@@ -22,11 +22,6 @@ public:
     std::expected<std::vector<std::uint8_t>, marrowvale_dat::DatError> read_chain(
         std::uint32_t offset, std::uint32_t size) const;
 
-    // A file's bytes as stored, or decompressed when its entry says so and `raw` is false; what
-    // get_file gives, read through read_chain.
-    std::expected<std::vector<std::uint8_t>, marrowvale_dat::DatError> read_file(
-        const marrowvale_dat::DatFileEntry& entry, bool raw = false) const;
-
     const marrowvale_dat::DatDatabase& database() const { return database_; }
 
 private:

@@ -150,7 +150,7 @@ private:
     void check_content(const DatFileEntry& entry, std::span<const std::uint8_t> bytes) {
         if (entry.is_compressed()) decompressed_.fetch_add(1, std::memory_order_relaxed);
         if (type_of(entry.id) != FILE_TYPE) return;
-        marrowvale_dat::ByteCursor cursor(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+        auto cursor = marrowvale_dat::ByteCursor::borrowing(bytes);
         auto table = marrowvale_dat::file_type::motion_table::MotionTable::read(cursor);
         tables_.fetch_add(1, std::memory_order_relaxed);
         if (!table) {

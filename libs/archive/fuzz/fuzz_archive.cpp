@@ -194,8 +194,7 @@ std::string pass_outcome(const marrowvale_dat::PassFile& file) {
 // is not what fetching that file alone gives, or when it reads more blocks than it may.
 std::vector<std::string> pass_outcomes(const DatDatabase& database,
                                        std::span<const std::uint8_t> input) {
-    const std::vector<marrowvale_dat::DatFileEntry> entries(database.files().begin(),
-                                                            database.files().end());
+    const std::span<const marrowvale_dat::DatFileEntry> entries = database.files().entries();
     std::vector<std::string> outcomes;
     std::uint64_t fetched_alone = 0;  // blocks of the fetches that check the pass
     const std::uint64_t before = blocks_read_on_this_thread();

@@ -34,7 +34,7 @@ void check_spread(const Map& map, const char* name) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using marrowvale_dat::file_type::motion_table::MotionTable;
 
-    marrowvale_dat::ByteCursor cursor(std::vector<std::uint8_t>(data, data + size));
+    auto cursor = marrowvale_dat::ByteCursor::borrowing({data, size});
     const auto table = MotionTable::read(cursor);
     if (!table) {
         // Both printed forms of whatever error the bytes caused.

@@ -132,7 +132,15 @@ std::expected<ArchiveFile, IoError> ArchiveFile::open(const std::filesystem::pat
     return ArchiveFile(std::move(file), length, stamp_of(status), mapped);
 }
 
+ArchiveFile ArchiveFile::over_memory(std::span<const std::uint8_t> bytes) {
+    // Empty bytes may have no address; reads of them still go through the mapping, and all fail.
+    static constexpr std::uint8_t NO_BYTES[1] = {};
+    return ArchiveFile(FileHandle(), bytes.size(), Stamp{}, bytes.empty() ? NO_BYTES : bytes.data(),
+                       true);
+}
+
 std::expected<bool, IoError> ArchiveFile::changed_since_open() const {
+    if (borrowed_) return false;
     struct stat status {};
     if (::fstat(file_.fd(), &status) != 0) return std::unexpected(IoError::from_errno(errno));
     return !(stamp_of(status) == stamp_);
@@ -142,21 +150,25 @@ ArchiveFile::ArchiveFile(ArchiveFile&& other) noexcept
     : file_(std::move(other.file_)),
       length_(std::exchange(other.length_, 0)),
       stamp_(other.stamp_),
-      mapped_(std::exchange(other.mapped_, nullptr)) {}
+      mapped_(std::exchange(other.mapped_, nullptr)),
+      borrowed_(other.borrowed_) {}
 
 ArchiveFile& ArchiveFile::operator=(ArchiveFile&& other) noexcept {
     if (this != &other) {
-        if (mapped_ != nullptr) ::munmap(const_cast<std::uint8_t*>(mapped_), length_);
+        unmap();
         file_ = std::move(other.file_);
         length_ = std::exchange(other.length_, 0);
         stamp_ = other.stamp_;
         mapped_ = std::exchange(other.mapped_, nullptr);
+        borrowed_ = other.borrowed_;
     }
     return *this;
 }
 
-ArchiveFile::~ArchiveFile() {
-    if (mapped_ != nullptr) ::munmap(const_cast<std::uint8_t*>(mapped_), length_);
+ArchiveFile::~ArchiveFile() { unmap(); }
+
+void ArchiveFile::unmap() {
+    if (mapped_ != nullptr && !borrowed_) ::munmap(const_cast<std::uint8_t*>(mapped_), length_);
 }
 
 std::expected<std::size_t, IoError> ArchiveFile::read_up_to_at(std::uint64_t offset,

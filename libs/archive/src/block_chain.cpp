@@ -75,16 +75,19 @@ std::expected<std::vector<std::uint8_t>, DatError> DatDatabase::read_chain(
     std::uint32_t offset, std::uint32_t size, BlockBudget* budget, const ErrorSite& who) const {
     if (size == 0) return std::vector<std::uint8_t>{};
     // Refused before allocating: no chain of this archive can supply more than this.
-    if (size > most_chain_bytes()) {
-        ErrorSite site = who;
-        site.offset = offset;
-        site.archive_length = file_.length();
-        return std::unexpected(DatError(IoError::unexpected_eof(), site));
-    }
+    if (size > most_chain_bytes()) return std::unexpected(chain_past_end(offset, who));
     std::vector<std::uint8_t> out(size);
     MARROWVALE_TRY(gathered,
                    gather_chain(offset, out, who, {.via = file_.read_path(), .budget = budget}));
     return out;
+}
+
+// A chain longer than any this archive can hold runs past its end, wherever it is laid.
+DatError DatDatabase::chain_past_end(std::uint32_t offset, const ErrorSite& who) const {
+    ErrorSite site = who;
+    site.offset = offset;
+    site.archive_length = file_.length();
+    return DatError(IoError::unexpected_eof(), site);
 }
 
 // A sound chain never visits more blocks than the archive holds: a longer walk is a loop.

@@ -3,11 +3,48 @@
 
 #include <marrowvale_common/try.hpp>
 
+#include "decompress_into.hpp"
 #include "header_region.hpp"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <cstring>
 
 namespace marrowvale_dat {
 
 namespace {
+
+// The caller's buffer, which a file may not fit.
+class BufferRoom final : public detail::FileRoom {
+public:
+    BufferRoom(std::uint32_t id, std::span<std::uint8_t> buffer) : id_(id), buffer_(buffer) {}
+    std::expected<std::span<std::uint8_t>, DatError> room_for(std::uint64_t length) override {
+        if (length > buffer_.size()) {
+            return std::unexpected(error::Other{fmt::format(
+                "file 0x{:08X} needs a buffer of {} bytes, and the buffer given holds {}", id_,
+                length, buffer_.size())});
+        }
+        return buffer_.first(static_cast<std::size_t>(length));
+    }
+
+private:
+    std::uint32_t id_;
+    std::span<std::uint8_t> buffer_;
+};
+
+ErrorSite file_site(const DatFileEntry& entry) {
+    return {.subject = ErrorSite::Subject::File,
+            .id = entry.id,
+            .chain = entry.offset,
+            .size = entry.size};
+}
+
+std::uint32_t prefix_word(std::span<const std::uint8_t, 4> prefix) {
+    std::uint32_t word;
+    std::memcpy(&word, prefix.data(), sizeof word);
+    return word;
+}
 
 std::expected<DatHeader, DatError> header_of(const ArchiveFile& file) {
     auto header = detail::read_header(file);
@@ -26,9 +63,18 @@ std::expected<DatDatabase, DatError> DatDatabase::open(const std::filesystem::pa
                                                        OpenOptions options) {
     auto file = ArchiveFile::open(path, options.read_path);
     if (!file) return std::unexpected(error::PathError{path, std::move(file.error())});
-    MARROWVALE_TRY(header, header_of(*file));
+    return open_file(std::move(*file), options);
+}
 
-    DatDatabase database(std::move(*file), *header);
+std::expected<DatDatabase, DatError> DatDatabase::open_memory(std::span<const std::uint8_t> bytes,
+                                                              OpenOptions options) {
+    return open_file(ArchiveFile::over_memory(bytes), options);
+}
+
+std::expected<DatDatabase, DatError> DatDatabase::open_file(ArchiveFile file,
+                                                            const OpenOptions& options) {
+    MARROWVALE_TRY(header, header_of(file));
+    DatDatabase database(std::move(file), *header);
     MARROWVALE_TRY(walked, database.read_directory(options.salvage));
     return database;
 }
@@ -58,12 +104,50 @@ std::expected<std::vector<std::uint8_t>, DatError> DatDatabase::fetch(std::uint3
                                                                       BlockBudget* budget) const {
     const DatFileEntry* found = files_.find(id);
     if (found == nullptr) return std::unexpected(error::NotFound{id});
+    std::vector<std::uint8_t> bytes;
+    detail::VectorRoom room(bytes);
+    MARROWVALE_TRY(written, read_entry(*found, budget, room));
+    bytes.resize(*written);
+    return bytes;
+}
+
+std::expected<std::vector<std::uint8_t>, DatError> DatDatabase::read_file(std::uint32_t id) const {
+    return fetch(id, nullptr);
+}
+
+std::expected<std::size_t, DatError> DatDatabase::read_file(std::uint32_t id,
+                                                            std::span<std::uint8_t> out) const {
+    const DatFileEntry* found = files_.find(id);
+    if (found == nullptr) return std::unexpected(error::NotFound{id});
+    BufferRoom room(id, out);
+    return read_entry(*found, nullptr, room);
+}
+
+std::expected<std::uint64_t, DatError> DatDatabase::file_length(std::uint32_t id) const {
+    const DatFileEntry* found = files_.find(id);
+    if (found == nullptr) return std::unexpected(error::NotFound{id});
     const DatFileEntry& entry = *found;
-    auto raw = read_chain(
-        entry.offset, entry.size, budget,
-        {.subject = ErrorSite::Subject::File, .id = id, .chain = entry.offset, .size = entry.size});
-    if (!raw || !entry.is_compressed()) return raw;
-    return utils::decompress_lrs(*raw);
+    if (!entry.is_compressed() || entry.size < 4) return entry.size;
+    std::array<std::uint8_t, 4> prefix;
+    MARROWVALE_TRY(
+        gathered, gather_chain(entry.offset, prefix, file_site(entry), {.via = file_.read_path()}));
+    return detail::decompressed_length(prefix_word(prefix), entry.size);
+}
+
+std::expected<std::size_t, DatError> DatDatabase::read_entry(const DatFileEntry& entry,
+                                                             BlockBudget* budget,
+                                                             detail::FileRoom& room) const {
+    const ErrorSite who = file_site(entry);
+    if (!entry.is_compressed()) {
+        if (entry.size > most_chain_bytes())
+            return std::unexpected(chain_past_end(entry.offset, who));
+        MARROWVALE_TRY(out, room.room_for(entry.size));
+        MARROWVALE_TRY(gathered, gather_chain(entry.offset, out->first(entry.size), who,
+                                              {.via = file_.read_path(), .budget = budget}));
+        return entry.size;
+    }
+    MARROWVALE_TRY(stored, read_chain(entry.offset, entry.size, budget, who));
+    return detail::decompress_into(*stored, room);
 }
 
 }  // namespace marrowvale_dat

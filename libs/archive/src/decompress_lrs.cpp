@@ -1,5 +1,7 @@
 #include <marrowvale_dat/utils.hpp>
 
+#include "decompress_into.hpp"
+
 #include <algorithm>
 #include <cstring>
 
@@ -131,25 +133,46 @@ struct Decoder {
 }  // namespace
 
 std::vector<std::uint8_t> decompress_lrs(std::span<const std::uint8_t> input) {
-    if (input.size() < 4) return {input.begin(), input.end()};
-
-    std::uint32_t declared = 0;
-    std::memcpy(&declared, input.data(), sizeof declared);
-    if (declared == 0) return {};
-
-    // A damaged length can declare 4 GiB in a few bytes: reserve only what the stream can fill.
-    // When the cap is below the declared length the stream ends before reaching the cap, so
-    // stopping at the cap is the same as stopping at the declared length.
-    const std::size_t stream_length = input.size() - 4;
-    const auto limit = static_cast<std::size_t>(
-        std::min<std::uint64_t>(declared, most_output_of(stream_length)));
-    std::vector<std::uint8_t> out(limit);
-
-    Decoder decoder{input.data() + 4, stream_length, out.data(), limit};
-    // The fast path stops only at a group boundary, where the careful path picks up.
-    if (decoder.fast_groups()) decoder.careful_tokens();
-    out.resize(decoder.produced);
+    std::vector<std::uint8_t> out;
+    detail::VectorRoom room(out);
+    // A vector's room never fails.
+    out.resize(*detail::decompress_into(input, room));
     return out;
 }
 
 }  // namespace marrowvale_dat::utils
+
+namespace marrowvale_dat::detail {
+
+// A damaged length can declare 4 GiB in a few bytes: the room asked for is only what the stream can
+// fill. When that is below the declared length the stream ends before filling it, so stopping
+// there is the same as stopping at the declared length.
+std::uint64_t decompressed_length(std::uint32_t declared, std::uint64_t stored_size) {
+    if (stored_size < 4) return stored_size;
+    return std::min<std::uint64_t>(declared, utils::most_output_of(stored_size - 4));
+}
+
+std::uint64_t decompressed_length(std::span<const std::uint8_t> stored) {
+    if (stored.size() < 4) return stored.size();
+    std::uint32_t declared = 0;
+    std::memcpy(&declared, stored.data(), sizeof declared);
+    return decompressed_length(declared, stored.size());
+}
+
+std::expected<std::size_t, DatError> decompress_into(std::span<const std::uint8_t> stored,
+                                                     FileRoom& room) {
+    const auto limit = static_cast<std::size_t>(decompressed_length(stored));
+    auto out = room.room_for(limit);
+    if (!out) return std::unexpected(std::move(out.error()));
+    if (stored.size() < 4) {
+        std::copy(stored.begin(), stored.end(), out->begin());
+        return stored.size();
+    }
+    if (limit == 0) return 0;
+    utils::Decoder decoder{stored.data() + 4, stored.size() - 4, out->data(), limit};
+    // The fast path stops only at a group boundary, where the careful path picks up.
+    if (decoder.fast_groups()) decoder.careful_tokens();
+    return decoder.produced;
+}
+
+}  // namespace marrowvale_dat::detail

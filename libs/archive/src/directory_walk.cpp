@@ -4,6 +4,7 @@
 
 #include "block_reader.hpp"
 #include "chain_observer.hpp"
+#include "detail/entry_chunks.hpp"
 
 #include <marrowvale_common/try.hpp>
 
@@ -105,9 +106,9 @@ std::expected<void, DatError> DatDatabase::read_node(std::uint32_t offset, bool 
     // second branch to the node was told already.
     detail::FlatKeyIndex visited;
     std::vector<bool> told_twice;
-    // Entries go straight from each node into the index's own storage, which grows in chunks
-    // without moving them.
-    EntryChunks in_walk_order;
+    // Entries go straight from each node into storage that grows in chunks without moving them;
+    // the index sorts them into its own array once the walk is done.
+    detail::EntryChunks in_walk_order;
     // Nodes still to read, each with its level (the root is level 1) and the node whose branch
     // word named it (0 for the root).
     struct Pending {
@@ -208,7 +209,7 @@ std::expected<void, DatError> DatDatabase::read_node(std::uint32_t offset, bool 
             pending.push_back({node.branches[j], level + 1, node_offset});
         }
     }
-    files_ = FileIndex(std::move(in_walk_order));
+    files_ = detail::FileIndexBuilder::from_walk(in_walk_order);
     shape_ = shape;
     node_runs_ = std::move(node_runs.runs);
     losses_ = std::move(losses);

@@ -1,74 +1,110 @@
 #include <marrowvale_dat/file_index.hpp>
 
-#include "random_seed.hpp"
+#include "detail/entry_chunks.hpp"
 
 #include <algorithm>
-#include <bit>
+#include <array>
+#include <memory>
 #include <utility>
 #include <vector>
 
 namespace marrowvale_dat {
 
-FileIndex::FileIndex(EntryChunks in_walk_order) : entries_(std::move(in_walk_order)) {
-    if (entries_.empty()) return;
-    // At most half full, so probes stay short and a free slot always ends a search.
-    const std::size_t slot_count = std::bit_ceil(std::max<std::size_t>(16, entries_.size() * 2));
-    slots_.assign(slot_count, 0);
-    multiplier_ = detail::random_odd_multiplier();
-    shift_ = 64 - static_cast<unsigned>(std::countr_zero(slot_count));
-    const std::size_t mask = slot_count - 1;
+namespace {
 
-    // Compacts in place: a new id moves down to the next free position, a repeated id overwrites
-    // the entry that came before it, which is then shadowed. The slots are touched in random
-    // order: fetching a few entries ahead hides the cache misses.
-    constexpr std::size_t AHEAD = 16;
-    std::size_t kept = 0;
-    // Where in the walk each kept entry stood, so that the shadowed ones can be put back in walk
-    // order. Until an id repeats, that is the kept position itself: made only at the first repeat.
-    std::vector<std::uint32_t> walk_position;
-    std::vector<std::pair<std::uint32_t, DatFileEntry>> replaced;
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        if (i + AHEAD < entries_.size()) {
-            __builtin_prefetch(&slots_[home_of(entries_[i + AHEAD].id)]);
-        }
-        const DatFileEntry entry = entries_[i];
-        std::size_t at = home_of(entry.id);
-        while (slots_[at] != 0 && entries_[slots_[at] - 1].id != entry.id) at = (at + 1) & mask;
-        if (slots_[at] != 0) {
-            const std::size_t earlier = slots_[at] - 1;
-            if (walk_position.empty()) {
-                walk_position.reserve(entries_.size() - (i - kept));
-                for (std::size_t k = 0; k < kept; ++k) {
-                    walk_position.push_back(static_cast<std::uint32_t>(k));
-                }
-            }
-            replaced.emplace_back(walk_position[earlier], entries_[earlier]);
-            walk_position[earlier] = static_cast<std::uint32_t>(i);
-            entries_[earlier] = entry;
+// Sorts keys by their high 32 bits, keeping the order of keys with equal high bits: three passes
+// of a least-significant-digit radix sort, 11 bits each. A hundred thousand keys sort several
+// times faster this way than with a comparison sort, and opening an archive is mostly this and
+// the reads. A pass whose digit is the same for every key moves nothing and is skipped.
+void sort_by_high_word(std::vector<std::uint64_t>& keys) {
+    constexpr unsigned DIGIT_BITS = 11;
+    constexpr std::size_t BUCKETS = std::size_t{1} << DIGIT_BITS;
+    constexpr unsigned PASSES = 3;
+    const auto digit = [](std::uint64_t key, unsigned pass) {
+        return static_cast<std::size_t>(key >> (32 + DIGIT_BITS * pass)) & (BUCKETS - 1);
+    };
+    std::vector<std::array<std::size_t, BUCKETS>> counts(PASSES);
+    for (const std::uint64_t key : keys) {
+        for (unsigned pass = 0; pass < PASSES; ++pass) ++counts[pass][digit(key, pass)];
+    }
+    std::vector<std::uint64_t> scratch(keys.size());
+    for (unsigned pass = 0; pass < PASSES; ++pass) {
+        std::array<std::size_t, BUCKETS>& count = counts[pass];
+        if (count[digit(keys.front(), pass)] == keys.size()) continue;
+        std::size_t start = 0;
+        for (std::size_t& bucket : count) start += std::exchange(bucket, start);
+        for (const std::uint64_t key : keys) scratch[count[digit(key, pass)]++] = key;
+        keys.swap(scratch);
+    }
+}
+
+}  // namespace
+
+namespace detail {
+
+template <class WalkOrder>
+FileIndex FileIndexBuilder::in_id_order(std::size_t count, const WalkOrder& at) {
+    FileIndex index;
+    if (count == 0) return index;
+    // Each entry's id above its place in the walk: sorted by id, entries with one id stand in walk
+    // order, and the last of them is the one kept.
+    std::vector<std::uint64_t> keys(count);
+    for (std::size_t i = 0; i < count; ++i) keys[i] = (std::uint64_t{at(i).id} << 32) | i;
+    sort_by_high_word(keys);
+
+    std::vector<std::uint64_t> replaced;  // the walk places of shadowed entries
+    index.entries_.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto place = static_cast<std::uint32_t>(keys[i]);
+        if (i + 1 < count && keys[i + 1] >> 32 == keys[i] >> 32) {
+            replaced.push_back(place);
             continue;
         }
-        entries_[kept] = entry;
-        if (!walk_position.empty()) walk_position.push_back(static_cast<std::uint32_t>(i));
-        slots_[at] = static_cast<std::uint32_t>(++kept);
+        index.entries_.push_back(at(place));
     }
-    entries_.truncate(kept);
+    if (!replaced.empty()) {
+        std::ranges::sort(replaced);
+        index.shadowed_.reserve(replaced.size());
+        for (const std::uint64_t place : replaced) index.shadowed_.push_back(at(place));
+    }
 
-    if (replaced.empty()) return;
-    std::sort(replaced.begin(), replaced.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    shadowed_.reserve(replaced.size());
-    for (const auto& walked : replaced) shadowed_.push_back(walked.second);
+    // The slots are touched in random order: fetching a few ahead hides the cache misses.
+    constexpr std::size_t AHEAD = 16;
+    const std::vector<DatFileEntry>& entries = index.entries_;
+    index.positions_.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i + AHEAD < entries.size()) index.positions_.prefetch(entries[i + AHEAD].id);
+        index.positions_.find_or_add(entries[i].id);
+    }
+    return index;
+}
+
+FileIndex FileIndexBuilder::from_walk(const EntryChunks& in_walk_order) {
+    return in_id_order(in_walk_order.size(),
+                       [&](std::size_t i) -> const DatFileEntry& { return in_walk_order[i]; });
+}
+
+}  // namespace detail
+
+FileIndex::FileIndex(std::span<const DatFileEntry> in_walk_order) {
+    *this = detail::FileIndexBuilder::in_id_order(
+        in_walk_order.size(),
+        [&](std::size_t i) -> const DatFileEntry& { return in_walk_order[i]; });
 }
 
 const DatFileEntry* FileIndex::find(std::uint32_t id) const {
-    if (entries_.empty()) return nullptr;
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = home_of(id);; at = (at + 1) & mask) {
-        const std::uint32_t position = slots_[at];
-        if (position == 0) return nullptr;
-        const DatFileEntry& entry = entries_[position - 1];
-        if (entry.id == id) return &entry;
-    }
+    const std::uint32_t position = positions_.find(id);
+    return position == detail::FlatKeyIndex::ABSENT ? nullptr : &entries_[position];
+}
+
+std::span<const DatFileEntry> FileIndex::of_type(std::uint8_t type) const {
+    const std::uint32_t first = std::uint32_t{type} << 24;
+    const auto begin = std::ranges::lower_bound(entries_, first, {}, &DatFileEntry::id);
+    const auto end = type == 0xFF
+                         ? entries_.end()
+                         : std::ranges::lower_bound(begin, entries_.end(), first + 0x0100'0000, {},
+                                                    &DatFileEntry::id);
+    return {begin, end};
 }
 
 }  // namespace marrowvale_dat

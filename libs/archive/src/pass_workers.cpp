@@ -1,6 +1,6 @@
 #include "pass_workers.hpp"
 
-#include <marrowvale_dat/utils.hpp>
+#include "decompress_into.hpp"
 
 namespace marrowvale_dat::detail {
 
@@ -87,8 +87,10 @@ void PassWorkers::visit(PassItem& item, std::vector<std::uint8_t>& decompressed)
     if (item.outcome == PassOutcome::Read) {
         file.bytes = item.buffer.bytes();
         if (!raw_ && item.entry->is_compressed() && !file.bytes.empty()) {
-            decompressed = utils::decompress_lrs(file.bytes);
-            file.bytes = decompressed;
+            VectorRoom room(decompressed);
+            // A vector's room never fails.
+            const std::size_t written = *decompress_into(file.bytes, room);
+            file.bytes = std::span(decompressed).first(written);
         }
     }
     visit_(file);

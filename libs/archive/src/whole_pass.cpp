@@ -133,10 +133,7 @@ std::expected<PassTotals, DatError> DatDatabase::pass(std::span<const DatFileEnt
             observer.holder = {.id = entry.id};
             auto read = std::expected<bool, DatError>(false);
             if (entry.size > most_chain_bytes()) {
-                ErrorSite site = who;
-                site.offset = entry.offset;
-                site.archive_length = file_.length();
-                read = std::unexpected(DatError(error::IoError::unexpected_eof(), site));
+                read = std::unexpected(chain_past_end(entry.offset, who));
             } else {
                 const bool gathers = !options.needs_bytes || options.needs_bytes(entry);
                 read = gather_chain(entry.offset, item.buffer.take(gathers ? entry.size : 0), who,

@@ -52,7 +52,4 @@ struct ResolvedSelection {
 ResolvedSelection resolve_selection(std::span<const SelectionElement> elements,
                                     const marrowvale_dat::FileIndex& files);
 
-// The index's entries in ascending id order.
-std::vector<marrowvale_dat::DatFileEntry> entries_by_id(const marrowvale_dat::FileIndex& files);
-
 }  // namespace marrowvale_tool

@@ -59,6 +59,10 @@ public:
     // device).
     static std::expected<ArchiveFile, error::IoError> open(const std::filesystem::path& path,
                                                            ReadPath preferred);
+    // Bytes the caller owns, read as a mapped file's whatever path a read asks for: they must
+    // outlive the ArchiveFile and not change. Nothing is opened, so no read fails but at their end,
+    // and they never change since open.
+    static ArchiveFile over_memory(std::span<const std::uint8_t> bytes);
 
     ArchiveFile(ArchiveFile&& other) noexcept;
     ArchiveFile& operator=(ArchiveFile&& other) noexcept;
@@ -104,15 +108,24 @@ public:
                                                             ReadPath via = ReadPath::Mapped) const;
 
 private:
-    bool maps(ReadPath via) const { return via == ReadPath::Mapped && mapped_ != nullptr; }
+    void unmap();
+    bool maps(ReadPath via) const {
+        return mapped_ != nullptr && (via == ReadPath::Mapped || borrowed_);
+    }
 
-    ArchiveFile(FileHandle file, std::uint64_t length, Stamp stamp, const std::uint8_t* mapped)
-        : file_(std::move(file)), length_(length), stamp_(stamp), mapped_(mapped) {}
+    ArchiveFile(FileHandle file, std::uint64_t length, Stamp stamp, const std::uint8_t* mapped,
+                bool borrowed = false)
+        : file_(std::move(file)),
+          length_(length),
+          stamp_(stamp),
+          mapped_(mapped),
+          borrowed_(borrowed) {}
 
     FileHandle file_;
     std::uint64_t length_ = 0;
     Stamp stamp_;
-    const std::uint8_t* mapped_ = nullptr;  // the whole file, when mapped
+    const std::uint8_t* mapped_ = nullptr;  // the whole file, when mapped or borrowed
+    bool borrowed_ = false;                 // the caller's bytes: never unmapped, never read by fd
 };
 
 }  // namespace marrowvale_dat

@@ -12,21 +12,32 @@
 
 namespace marrowvale_dat {
 
-// A read position over one file's bytes. Every read checks that its bytes are all there before it
-// takes any of them; the position may stand past the end (alignment can put it there), and then
-// every read fails.
+// A read position over one file's bytes, its own or borrowed. Every read checks that its bytes are
+// all there before it takes any of them; the position may stand past the end (alignment can put it
+// there), and then every read fails. Reads fail only with ReadError (end of data, or a position
+// that would overflow).
 class ByteCursor {
 public:
     ByteCursor() = default;
     explicit ByteCursor(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    // Over bytes the caller owns, not copied: they must outlive the cursor and its copies.
+    static ByteCursor borrowing(std::span<const std::uint8_t> bytes) {
+        ByteCursor cursor;
+        cursor.borrowed_ = bytes;
+        cursor.borrows_ = true;
+        return cursor;
+    }
 
     std::uint64_t position() const { return position_; }
     void set_position(std::uint64_t position) { position_ = position; }
-    std::span<const std::uint8_t> bytes() const { return bytes_; }
+    std::span<const std::uint8_t> bytes() const {
+        return borrows_ ? borrowed_ : std::span<const std::uint8_t>(bytes_);
+    }
 
     // Bytes left after the position; 0 when it stands at or past the end.
     std::uint64_t remaining() const {
-        return position_ < bytes_.size() ? bytes_.size() - position_ : 0;
+        const std::size_t size = bytes().size();
+        return position_ < size ? size - position_ : 0;
     }
 
     std::expected<std::uint8_t, ReadError> read_u8() { return read_scalar<std::uint8_t>(); }
@@ -42,7 +53,7 @@ public:
                 ReadError{IoError::unexpected_eof("not enough bytes in reader"), {}, {}});
         }
         std::array<std::uint8_t, N> out;
-        std::memcpy(out.data(), bytes_.data() + position_, N);
+        std::memcpy(out.data(), bytes().data() + position_, N);
         position_ += N;
         return out;
     }
@@ -56,12 +67,14 @@ private:
         static_assert(std::endian::native == std::endian::little, "little-endian hosts only");
         if (remaining() < sizeof(T)) return std::unexpected(ReadError::end_of_data());
         T value;
-        std::memcpy(&value, bytes_.data() + position_, sizeof(T));
+        std::memcpy(&value, bytes().data() + position_, sizeof(T));
         position_ += sizeof(T);
         return value;
     }
 
     std::vector<std::uint8_t> bytes_;
+    std::span<const std::uint8_t> borrowed_;
+    bool borrows_ = false;
     std::uint64_t position_ = 0;
 };
 

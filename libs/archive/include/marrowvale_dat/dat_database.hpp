@@ -46,6 +46,7 @@ struct DatHeader {
 namespace detail {
 struct ReadWindow;
 class ChainObserver;
+class FileRoom;
 }  // namespace detail
 
 // Positional reads by default: an archive that another program truncates or rewrites while it is
@@ -88,12 +89,34 @@ public:
     // Opens the archive read-only, reads its header and walks its whole directory.
     static std::expected<DatDatabase, DatError> open(const std::filesystem::path& path,
                                                      OpenOptions options = {});
+    // The same archive reader over `bytes`, an archive image the caller owns. They are borrowed,
+    // not copied: they must outlive the DatDatabase and every fetch from it, and must not change
+    // meanwhile. Opens, reads and fails as open does on a file holding those bytes, with the same
+    // errors and messages, save that nothing can fail to be opened or read: no PathError, and no
+    // Io error but the end of the bytes ("failed to fill whole buffer"). read_path() is Mapped,
+    // whatever options.read_path asks for.
+    static std::expected<DatDatabase, DatError> open_memory(std::span<const std::uint8_t> bytes,
+                                                            OpenOptions options = {});
     // Only the header, read and failing as open reads it, without walking the directory: the
     // header of an archive whose directory cannot be walked.
     static std::expected<DatHeader, DatError> read_header(const std::filesystem::path& path);
 
     // The bytes of file `id`, decompressed when its entry says so.
     std::expected<std::vector<std::uint8_t>, DatError> get_file(std::uint32_t id) const;
+
+    // The bytes of file `id`, decompressed when its entry says so: what get_file gives.
+    std::expected<std::vector<std::uint8_t>, DatError> read_file(std::uint32_t id) const;
+    // The same bytes written to the start of `out`; the number written. A stored file is read
+    // straight into `out`; a compressed one needs room for its compressed bytes alone besides.
+    // When `out` is shorter than file_length(id) it fails with Other ("file 0x09000001 needs a
+    // buffer of 2104 bytes, and the buffer given holds 100") and writes nothing.
+    std::expected<std::size_t, DatError> read_file(std::uint32_t id,
+                                                   std::span<std::uint8_t> out) const;
+    // How long a buffer read_file(id, out) needs: the stored size of a stored file; for a
+    // compressed one the length its 4-byte prefix declares (the only bytes read), bounded by the
+    // most its stored bytes can decode to. read_file gives that many bytes, or fewer where a
+    // damaged stream ends early.
+    std::expected<std::uint64_t, DatError> file_length(std::uint32_t id) const;
 
     // Exactly `size` bytes gathered from the block chain that starts at `offset`. A chain reads
     // at most the blocks the archive holds (more is a loop); a chain of 4-byte blocks, which
@@ -149,6 +172,9 @@ public:
 
 private:
     DatDatabase(ArchiveFile file, DatHeader header) : file_(std::move(file)), header_(header) {}
+    // Reads the header and walks the directory of a file just opened.
+    static std::expected<DatDatabase, DatError> open_file(ArchiveFile file,
+                                                          const OpenOptions& options);
 
     // Who shares a budget of blocks, which words the error when it runs out.
     enum class BudgetOf : std::uint8_t { Walk, Pass };
@@ -175,6 +201,10 @@ private:
     std::expected<void, DatError> read_node(std::uint32_t offset, bool salvage);
     std::expected<std::vector<std::uint8_t>, DatError> fetch(std::uint32_t id,
                                                              BlockBudget* budget) const;
+    // The one way a file is read: its chain gathered (a stored file's straight into the room),
+    // then decompressed into the room when its entry says so. The number of bytes put there.
+    std::expected<std::size_t, DatError> read_entry(const DatFileEntry& entry, BlockBudget* budget,
+                                                    detail::FileRoom& room) const;
     // `who` tells errors what the chain belongs to.
     std::expected<std::vector<std::uint8_t>, DatError> read_chain(std::uint32_t offset,
                                                                   std::uint32_t size,
@@ -185,6 +215,8 @@ private:
     std::expected<bool, DatError> gather_chain(std::uint32_t offset, std::span<std::uint8_t> out,
                                                const ErrorSite& who,
                                                const ChainOptions& how) const;
+    // Io ("failed to fill whole buffer") for a chain of `who` from `offset` that cannot fit.
+    DatError chain_past_end(std::uint32_t offset, const ErrorSite& who) const;
     DatError budget_exceeded(std::uint32_t offset, std::uint64_t total, BudgetOf owner) const;
     bool within_file(std::uint64_t offset, std::uint64_t size) const;
     bool inside_file(std::uint32_t block, std::uint64_t size) const;

@@ -156,6 +156,11 @@ std::expected<MotionTable, ReadError> MotionTable::read(ByteCursor& cursor) {
     return table;
 }
 
+std::expected<MotionTable, ReadError> MotionTable::read(std::span<const std::uint8_t> bytes) {
+    ByteCursor cursor = ByteCursor::borrowing(bytes);
+    return read(cursor);
+}
+
 #undef MV_TRY
 
 }  // namespace marrowvale_dat::file_type::motion_table

@@ -23,6 +23,26 @@ TEST(ByteCursor, ReadsLittleEndianValuesAndAdvances) {
     EXPECT_EQ(cursor.remaining(), 0u);
 }
 
+// A borrowing cursor reads the caller's bytes where they lie, as do its copies; an owning one
+// and its copies hold bytes of their own.
+TEST(ByteCursor, BorrowsOrOwnsItsBytes) {
+    std::vector<std::uint8_t> bytes = {0x01, 0x02, 0x03, 0x04, 0x05};
+    ByteCursor borrowing = ByteCursor::borrowing(bytes);
+    ByteCursor owning(bytes);
+    const ByteCursor owning_copy = owning;
+    EXPECT_EQ(borrowing.bytes().data(), bytes.data());
+    EXPECT_NE(owning.bytes().data(), bytes.data());
+    EXPECT_NE(owning_copy.bytes().data(), owning.bytes().data());
+    bytes[0] = 0xFF;
+    ByteCursor borrowing_copy = borrowing;
+    for (ByteCursor* cursor : {&borrowing, &borrowing_copy}) {
+        EXPECT_EQ(cursor->read_u32(), 0x040302FFu);
+        EXPECT_EQ(cursor->remaining(), 1u);
+        EXPECT_FALSE(cursor->read_u32().has_value());
+    }
+    EXPECT_EQ(owning.read_u32(), 0x04030201u);
+}
+
 TEST(ByteCursor, FailsWithoutConsumingWhenTooFewBytesRemain) {
     ByteCursor cursor({1, 2, 3});
     const auto failed = cursor.read_u32();

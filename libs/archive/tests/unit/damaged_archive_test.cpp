@@ -238,7 +238,7 @@ TEST(DamagedArchives, FailClearlyWithoutOutsizedWork) {
          },
          "BinRead(ReadError { cause: Error { kind: UnexpectedEof, message: \"failed to fill whole "
          "buffer\" }, context: [\"While parsing field 'bit_flags' in DatFileEntry (at "
-         "libs/archive/include/marrowvale_dat/file_index.hpp:25)\"] })",
+         "libs/archive/include/marrowvale_dat/file_index.hpp:21)\"] })",
          0},
         {"a full node announcing 62 entries",
          [] {
@@ -254,7 +254,7 @@ TEST(DamagedArchives, FailClearlyWithoutOutsizedWork) {
          },
          "BinRead(ReadError { cause: Error { kind: UnexpectedEof, message: \"failed to fill whole "
          "buffer\" }, context: [\"While parsing field 'bit_flags' in DatFileEntry (at "
-         "libs/archive/include/marrowvale_dat/file_index.hpp:25)\"] })",
+         "libs/archive/include/marrowvale_dat/file_index.hpp:21)\"] })",
          0},
         {"a root branch that leads back to the root",
          [] {

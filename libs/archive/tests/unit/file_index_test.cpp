@@ -1,10 +1,13 @@
 #include <marrowvale_dat/file_index.hpp>
 
+#include "detail/entry_chunks.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,8 +23,8 @@ DatFileEntry entry(std::uint32_t id, std::uint32_t offset) {
 }
 
 // Ids that differ only in their high bits, the kind a weak hash sends to one slot.
-EntryChunks high_bit_ids(std::uint32_t count) {
-    EntryChunks entries;
+std::vector<DatFileEntry> high_bit_ids(std::uint32_t count) {
+    std::vector<DatFileEntry> entries;
     for (std::uint32_t i = 0; i < count; ++i) entries.push_back(entry(i << 22, i + 100));
     return entries;
 }
@@ -33,7 +36,7 @@ struct Lookup {
 
 struct IndexCase {
     std::string name;
-    EntryChunks in_walk_order;
+    std::vector<DatFileEntry> in_walk_order;
     std::size_t size;
     std::vector<Lookup> lookups;
     std::vector<DatFileEntry> shadowed;
@@ -115,6 +118,7 @@ TEST(FileIndex, FindsTheLastEntryOfEachIdInWalkOrder) {
 
 // Entries added a node's run at a time stand in the order added, across chunk boundaries.
 TEST(EntryChunks, AppendedRunsKeepTheirOrderAcrossChunks) {
+    using detail::EntryChunks;
     std::vector<DatFileEntry> all;
     for (std::uint32_t i = 0; i < 3 * EntryChunks::CHUNK_SIZE + 5; ++i) all.push_back(entry(i, i));
     EntryChunks chunks;
@@ -129,7 +133,7 @@ TEST(EntryChunks, AppendedRunsKeepTheirOrderAcrossChunks) {
 // Every distinct id stays findable, and iteration gives each kept entry once; the replaced
 // entries, met before the first repeat, are shadowed in walk order.
 TEST(FileIndex, IteratesOverEachDistinctIdOnce) {
-    EntryChunks in_walk_order = high_bit_ids(300);
+    std::vector<DatFileEntry> in_walk_order = high_bit_ids(300);
     std::vector<DatFileEntry> replaced;
     for (std::uint32_t i = 0; i < 300; i += 3) {
         in_walk_order.push_back(entry(i << 22, i + 5000));
@@ -152,9 +156,9 @@ TEST(FileIndex, IteratesOverEachDistinctIdOnce) {
 // Ids drawn from a narrow range over several chunks, against the plain rule: an entry is shadowed
 // when its id comes again later in the walk.
 TEST(FileIndex, ShadowsEveryEntryWhoseIdComesAgainLater) {
-    EntryChunks in_walk_order;
+    detail::EntryChunks in_walk_order;
     std::uint32_t state = 12345;
-    for (std::uint32_t i = 0; i < 3 * EntryChunks::CHUNK_SIZE; ++i) {
+    for (std::uint32_t i = 0; i < 3 * detail::EntryChunks::CHUNK_SIZE; ++i) {
         state = state * 1664525u + 1013904223u;
         in_walk_order.push_back(entry((state >> 8) % 5000, i));
     }
@@ -166,7 +170,7 @@ TEST(FileIndex, ShadowsEveryEntryWhoseIdComesAgainLater) {
     }
     ASSERT_FALSE(expected.empty());
 
-    const FileIndex index(in_walk_order);
+    const FileIndex index = detail::FileIndexBuilder::from_walk(in_walk_order);
     EXPECT_EQ(index.size(), last.size());
     EXPECT_EQ(index.size() + index.shadowed().size(), in_walk_order.size());
     EXPECT_EQ(index.shadowed(), expected);
@@ -174,6 +178,105 @@ TEST(FileIndex, ShadowsEveryEntryWhoseIdComesAgainLater) {
         ASSERT_NE(index.find(id), nullptr);
         EXPECT_EQ(*index.find(id), in_walk_order[at]);
     }
+}
+
+struct TypeRange {
+    std::uint8_t type;
+    std::vector<std::uint32_t> ids;  // ascending
+};
+
+struct SortedCase {
+    std::string name;
+    std::vector<DatFileEntry> in_walk_order;
+    std::vector<DatFileEntry> ascending;
+    std::vector<TypeRange> types;
+};
+
+std::vector<std::uint32_t> ids_of(std::span<const DatFileEntry> entries) {
+    std::vector<std::uint32_t> ids;
+    for (const DatFileEntry& e : entries) ids.push_back(e.id);
+    return ids;
+}
+
+// entries() lists the kept entries by ascending id whatever the walk order; of_type() is the run of
+// one top byte within it, a view and not a copy, empty for a type the archive lacks, at either end
+// of the id range too.
+TEST(FileIndex, ListsEntriesByAscendingIdAndByType) {
+    const std::vector<SortedCase> cases = {
+        {"empty", {}, {}, {{0x00, {}}, {0x09, {}}, {0xFF, {}}}},
+        {"one type at each end of the range, walked out of order",
+         {entry(0xFF00'0000, 1), entry(0x0000'0001, 2), entry(0xFFFF'FFFF, 3), entry(0, 4),
+          entry(0x00FF'FFFF, 5)},
+         {entry(0, 4), entry(0x0000'0001, 2), entry(0x00FF'FFFF, 5), entry(0xFF00'0000, 1),
+          entry(0xFFFF'FFFF, 3)},
+         {{0x00, {0, 1, 0x00FF'FFFF}},
+          {0x01, {}},
+          {0x7F, {}},
+          {0xFE, {}},
+          {0xFF, {0xFF00'0000, 0xFFFF'FFFF}}}},
+        {"types with gaps between them",
+         {entry(0x0A00'0002, 1), entry(0x0900'0001, 2), entry(0x0100'0000, 3),
+          entry(0x0A00'0001, 4), entry(0x0900'0003, 5), entry(0x0900'0002, 6)},
+         {entry(0x0100'0000, 3), entry(0x0900'0001, 2), entry(0x0900'0002, 6),
+          entry(0x0900'0003, 5), entry(0x0A00'0001, 4), entry(0x0A00'0002, 1)},
+         {{0x00, {}},
+          {0x01, {0x0100'0000}},
+          {0x08, {}},
+          {0x09, {0x0900'0001, 0x0900'0002, 0x0900'0003}},
+          {0x0A, {0x0A00'0001, 0x0A00'0002}},
+          {0x0B, {}},
+          {0xFF, {}}}},
+        {"a duplicated id stands once, at its place, as the later entry",
+         {entry(0x0900'0002, 1), entry(0x0900'0001, 2), entry(0x0900'0002, 3),
+          entry(0x0600'0000, 4)},
+         {entry(0x0600'0000, 4), entry(0x0900'0001, 2), entry(0x0900'0002, 3)},
+         {{0x06, {0x0600'0000}}, {0x09, {0x0900'0001, 0x0900'0002}}}},
+    };
+    for (const SortedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FileIndex index(c.in_walk_order);
+        const std::span<const DatFileEntry> all = index.entries();
+        EXPECT_TRUE(std::ranges::equal(all, c.ascending));
+        EXPECT_TRUE(std::ranges::equal(index, c.ascending));
+        for (const DatFileEntry& e : all) EXPECT_EQ(index.find(e.id), &e) << e.id;
+        for (const TypeRange& range : c.types) {
+            SCOPED_TRACE(::testing::Message() << "type " << int{range.type});
+            const std::span<const DatFileEntry> of_type = index.of_type(range.type);
+            EXPECT_EQ(ids_of(of_type), range.ids);
+            if (!of_type.empty()) {
+                EXPECT_GE(of_type.data(), all.data());
+                EXPECT_LE(of_type.data() + of_type.size(), all.data() + all.size());
+            }
+        }
+    }
+}
+
+// Ids spread over every type and every digit of the sort, thousands of them with repeats: the
+// index is strictly ascending, holds the last entry of each id, and the 256 type ranges tile it.
+TEST(FileIndex, TypeRangesTileALargeIndexInOrder) {
+    std::vector<DatFileEntry> in_walk_order;
+    std::map<std::uint32_t, DatFileEntry> last;
+    std::uint32_t state = 777;
+    for (std::uint32_t i = 0; i < 20000; ++i) {
+        state = state * 1664525u + 1013904223u;
+        // Every eighth id repeats one met before.
+        const std::uint32_t id = i % 8 == 7 ? in_walk_order[state % i].id : state;
+        in_walk_order.push_back(entry(id, i));
+        last[id] = in_walk_order.back();
+    }
+    const FileIndex index(in_walk_order);
+    std::vector<DatFileEntry> expected;
+    for (const auto& [id, kept] : last) expected.push_back(kept);
+    ASSERT_TRUE(std::ranges::equal(index.entries(), expected));
+
+    std::size_t tiled = 0;
+    for (unsigned type = 0; type <= 0xFF; ++type) {
+        const auto of_type = index.of_type(static_cast<std::uint8_t>(type));
+        ASSERT_EQ(of_type.data(), index.entries().data() + tiled) << "type " << type;
+        for (const DatFileEntry& e : of_type) ASSERT_EQ(e.id >> 24, type);
+        tiled += of_type.size();
+    }
+    EXPECT_EQ(tiled, index.size());
 }
 
 }  // namespace

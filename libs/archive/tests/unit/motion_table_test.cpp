@@ -112,6 +112,46 @@ TEST(MotionTableRead, AVelocityCutAfterSevenBytesNamesY) {
               "math.hpp:10): UnexpectedEof: failed to fill whole buffer");
 }
 
+// Read from a span, a table is what the cursor overload reads from the same bytes, or fails with
+// the same error; its padding counts from the span's first byte, wherever the span lies.
+TEST(MotionTableRead, FromASpanAsFromACursor) {
+    MotionTableBytes cut_in_velocity;
+    cut_in_velocity.u32(1).u32(2).count(0).map_count(1).u32(5).record_header(0, 0,
+                                                                             VELOCITY_PRESENT);
+    cut_in_velocity.vector3({1, 2, 3});
+    const Bytes cut_vector = cut_in_velocity.cut(cut_in_velocity.size() - 5);
+    const Bytes whole = serialize_motion_table(sample_table());
+    Bytes trailing = whole;
+    trailing.insert(trailing.end(), {0xAB, 0xCD, 0xEF});
+    // The table one byte into a larger buffer, and bytes after it.
+    Bytes shifted = {0x77};
+    shifted.insert(shifted.end(), trailing.begin(), trailing.end());
+    const struct {
+        const char* name;
+        std::span<const std::uint8_t> bytes;
+        Bytes same_as;  // read through a cursor
+    } cases[] = {
+        {"a whole table", whole, whole},
+        {"bytes after the table", trailing, trailing},
+        {"one byte into a larger buffer", std::span(shifted).subspan(1), trailing},
+        {"no bytes at all", std::span(whole).first(0), Bytes{}},
+        {"cut inside a count", std::span(whole).first(10),
+         Bytes(whole.begin(), whole.begin() + 10)},
+        {"cut inside a velocity", cut_vector, cut_vector},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto from_span = MotionTable::read(c.bytes);
+        const auto from_cursor = read_bytes(c.same_as);
+        ASSERT_EQ(from_span.has_value(), from_cursor.has_value());
+        if (from_span) {
+            EXPECT_EQ(*from_span, *from_cursor);
+        } else {
+            EXPECT_EQ(to_string(from_span.error()), to_string(from_cursor.error()));
+        }
+    }
+}
+
 TEST(MotionTableRead, ThePresenceFlagsChooseTheVectors) {
     struct Case {
         std::uint8_t flags_byte;

@@ -4,6 +4,7 @@
 #include "archive_fixture.hpp"
 
 #include <marrowvale_dat/directory_loss.hpp>
+#include <marrowvale_dat/format.hpp>
 #include <marrowvale_test_support/hostile_archives.hpp>
 
 #include <algorithm>
@@ -341,7 +342,7 @@ TEST(Salvage, StopsAtTheWalksBoundAndCountsTheNodesNotRead) {
     const std::uint64_t read = blocks_read_on_this_thread() - before;
     ASSERT_TRUE(salvaged.has_value()) << failure_of(salvaged);
     // The walk's one budget: the blocks the archive holds, and one per node it can hold.
-    EXPECT_LE(read, 64 * 1024 / 4 + 1 + 64 * 1024 / NODE_SIZE + 1);
+    EXPECT_LE(read, 64 * 1024 / 4 + 1 + 64 * 1024 / format::NODE_SIZE + 1);
     ASSERT_EQ(salvaged->losses().size(), 2u);
     const DirectoryLoss& ran_out = salvaged->losses()[0];
     const DirectoryLoss& stopped = salvaged->losses()[1];

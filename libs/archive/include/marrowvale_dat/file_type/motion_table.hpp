@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace marrowvale_dat::file_type::motion_table {
@@ -48,6 +49,8 @@ struct MotionTable {
     // Reads a whole table from a cursor whose position 0 is the file's first byte (record padding
     // is counted from there). Bytes after the last link group are ignored.
     static std::expected<MotionTable, ReadError> read(ByteCursor& cursor);
+    // The same over a whole file's bytes, read where they lie: nothing is copied.
+    static std::expected<MotionTable, ReadError> read(std::span<const std::uint8_t> bytes);
 
     friend bool operator==(const MotionTable&, const MotionTable&) = default;
 };

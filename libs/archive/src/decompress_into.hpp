@@ -1,0 +1,46 @@
+#pragma once
+
+#include <marrowvale_dat/error.hpp>
+
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <vector>
+
+namespace marrowvale_dat::detail {
+
+// Room for a file's bytes, asked for once their length is known: a vector that grows to it, or a
+// caller's buffer, which may be too small.
+class FileRoom {
+public:
+    virtual std::expected<std::span<std::uint8_t>, DatError> room_for(std::uint64_t length) = 0;
+
+protected:
+    ~FileRoom() = default;
+};
+
+class VectorRoom final : public FileRoom {
+public:
+    explicit VectorRoom(std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+    std::expected<std::span<std::uint8_t>, DatError> room_for(std::uint64_t length) override {
+        bytes_.resize(static_cast<std::size_t>(length));
+        return std::span(bytes_);
+    }
+
+private:
+    std::vector<std::uint8_t>& bytes_;
+};
+
+// The most bytes the compressed bytes `stored` decode to: their declared length, bounded by what
+// the stream that follows it can produce; all of them when there are fewer than 4.
+std::uint64_t decompressed_length(std::span<const std::uint8_t> stored);
+// The same, told from the declared length and the number of stored bytes alone.
+std::uint64_t decompressed_length(std::uint32_t declared, std::uint64_t stored_size);
+
+// Decodes the compressed bytes `stored` into room for decompressed_length(stored) bytes; the
+// number written, which a damaged stream may leave short of that. What decompress_lrs gives, and
+// the one decoder every reader of a compressed file goes through.
+std::expected<std::size_t, DatError> decompress_into(std::span<const std::uint8_t> stored,
+                                                     FileRoom& room);
+
+}  // namespace marrowvale_dat::detail
