@@ -1,0 +1,46 @@
+#include "motion_table_text.hpp"
+
+#include <formats/motion_table_json.hpp>
+#include <motion_table_report/line_sink.hpp>
+
+#include <marrowvale_dat/file_type/motion_table.hpp>
+
+#include <fmt/format.h>
+
+namespace marrowvale_python {
+
+namespace motion_table = marrowvale_dat::file_type::motion_table;
+
+namespace {
+
+constexpr std::uint32_t MOTION_TABLE_TYPE = 0x09;
+
+}  // namespace
+
+std::string table_failure_message(std::uint32_t id, const marrowvale_dat::ReadError& failure,
+                                  std::uint64_t size, std::uint64_t position) {
+    std::string message = motion_table::failure_message(id, failure, size, position);
+    const std::uint32_t type = id >> 24;
+    if (type != MOTION_TABLE_TYPE) {
+        message += fmt::format(" (file 0x{:08X} has type 0x{:02X}, not 0x{:02X})", id, type,
+                               MOTION_TABLE_TYPE);
+    }
+    return message;
+}
+
+std::expected<std::string, TableFailure> motion_table_json(std::uint32_t id,
+                                                           std::span<const std::uint8_t> bytes) {
+    auto cursor = marrowvale_dat::ByteCursor::borrowing(bytes);
+    const auto table = motion_table::MotionTable::read(cursor);
+    if (!table) {
+        return std::unexpected(TableFailure{
+            marrowvale_dat::DatError(table.error()),
+            table_failure_message(id, table.error(), cursor.bytes().size(), cursor.position()),
+            cursor.position()});
+    }
+    motion_table_report::StringSink sink;
+    marrowvale_tool::write_motion_table_json(*table, sink);
+    return sink.text();
+}
+
+}  // namespace marrowvale_python

@@ -1,0 +1,32 @@
+#pragma once
+
+// A motion table as the tool's JSON text (marrowvale motion-table ID --format json), which
+// marrowvale._motion_table turns into dicts and lists. Called without the GIL.
+
+#include <marrowvale_dat/error.hpp>
+
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+
+namespace marrowvale_python {
+
+// Why a table could not be read: the reader's error, in the tool's words, and the position in the
+// table's bytes where the read that failed began.
+struct TableFailure {
+    marrowvale_dat::DatError error;
+    std::string message;
+    std::uint64_t position = 0;
+};
+
+// Table `id`, read from `bytes` where they lie.
+std::expected<std::string, TableFailure> motion_table_json(std::uint32_t id,
+                                                           std::span<const std::uint8_t> bytes);
+
+// The motion table reader's words for a table that could not be read, with the tool's note when
+// the id is not of a motion table: "... (file 0x01000001 has type 0x01, not 0x09)".
+std::string table_failure_message(std::uint32_t id, const marrowvale_dat::ReadError& failure,
+                                  std::uint64_t size, std::uint64_t position);
+
+}  // namespace marrowvale_python
