@@ -20,7 +20,7 @@
 #include "options.hpp"
 #include "progress.hpp"
 
-#include <marrowvale_dat/archive_file.hpp>
+#include <marrowvale_common/file_descriptor.hpp>
 
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
@@ -53,7 +53,7 @@ bool ends_the_pass(int error) {
 }
 
 // A folder opened for the pass; closed when released.
-using OpenFolder = marrowvale_dat::FileHandle;
+using OpenFolder = marrowvale_common::FileDescriptor;
 
 // One type's folder DIR/TT: made when missing. Files are compared with what is there only in a
 // folder that was there before, since one made now holds nothing yet.

@@ -1,5 +1,7 @@
 #include <marrowvale_tool/file_compare.hpp>
 
+#include <marrowvale_common/file_descriptor.hpp>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,21 +18,6 @@ namespace marrowvale_tool {
 namespace {
 
 constexpr std::size_t PIECE = std::size_t{64} << 10;
-
-// A descriptor closed when it goes.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // The regular file `name`, opened for reading with its metadata. A symlink is not followed and
 // nothing else is opened (a fifo would block, a device could act on being opened): those are
@@ -115,7 +102,7 @@ CompareResult compare_pieces(
 CompareResult compare_with_bytes(int folder, const std::string& name,
                                  std::span<const std::uint8_t> bytes) {
     const Opened opened = open_regular(folder, name);
-    const Descriptor closing(opened.fd);
+    const marrowvale_common::FileDescriptor closing(opened.fd);
     if (opened.result.outcome != Comparison::Identical) return opened.result;
     if (static_cast<std::uint64_t>(opened.metadata.st_size) != bytes.size()) {
         return {Comparison::Differs, 0};
@@ -128,10 +115,10 @@ CompareResult compare_with_bytes(int folder, const std::string& name,
 CompareResult compare_with_file(int folder, const std::string& name, int original_folder,
                                 const std::string& original) {
     const Opened opened = open_regular(folder, name);
-    const Descriptor closing(opened.fd);
+    const marrowvale_common::FileDescriptor closing(opened.fd);
     if (opened.result.outcome != Comparison::Identical) return opened.result;
     const Opened source = open_regular(original_folder, original);
-    const Descriptor closing_source(source.fd);
+    const marrowvale_common::FileDescriptor closing_source(source.fd);
     if (source.result.outcome != Comparison::Identical) {
         return source.result.outcome == Comparison::Failed
                    ? source.result

@@ -17,6 +17,8 @@
 #include "fuzz_failure.hpp"
 #include "memory_file.hpp"
 
+#include "detail/blocks_read.hpp"
+
 #include <marrowvale_dat/block_budget.hpp>
 #include <marrowvale_dat/dat_database.hpp>
 #include <marrowvale_dat/directory_loss.hpp>
@@ -36,10 +38,10 @@
 namespace {
 
 using marrowvale_dat::BlockBudget;
-using marrowvale_dat::blocks_read_on_this_thread;
 using marrowvale_dat::DatDatabase;
 using marrowvale_dat::DatError;
 using marrowvale_dat::ReadPath;
+using marrowvale_dat::detail::blocks_read_on_this_thread;
 using marrowvale_fuzz::fail;
 
 using marrowvale_dat::format::HEADER_BLOCK_SIZE_POSITION;

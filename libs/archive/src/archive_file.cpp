@@ -1,4 +1,4 @@
-#include <marrowvale_dat/archive_file.hpp>
+#include "archive_file.hpp"
 
 #include <marrowvale_common/try.hpp>
 
@@ -16,18 +16,6 @@
 namespace marrowvale_dat {
 
 using error::IoError;
-
-FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
-FileHandle::~FileHandle() {
-    if (fd_ >= 0) ::close(fd_);
-}
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <marrowvale_dat/block_budget.hpp>
 
-#include "block_count.hpp"
+#include "detail/blocks_read.hpp"
 
 #include <algorithm>
 
@@ -12,8 +12,8 @@ std::uint64_t BlockBudget::take_up_to(std::uint64_t wanted) {
     do {
         taken = std::min(current, wanted);
         if (taken == 0) return 0;
-    } while (!remaining_.compare_exchange_weak(current, current - taken,
-                                               std::memory_order_relaxed));
+    } while (
+        !remaining_.compare_exchange_weak(current, current - taken, std::memory_order_relaxed));
     return taken;
 }
 
@@ -27,8 +27,8 @@ thread_local std::uint64_t blocks_read = 0;
 
 void count_blocks_read(std::uint64_t blocks) { blocks_read += blocks; }
 
-}  // namespace detail
+std::uint64_t blocks_read_on_this_thread() { return blocks_read; }
 
-std::uint64_t blocks_read_on_this_thread() { return detail::blocks_read; }
+}  // namespace detail
 
 }  // namespace marrowvale_dat

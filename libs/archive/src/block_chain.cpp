@@ -1,9 +1,9 @@
-#include <marrowvale_dat/dat_database.hpp>
 #include <marrowvale_dat/format.hpp>
 
-#include "block_count.hpp"
 #include "block_reader.hpp"
 #include "chain_observer.hpp"
+#include "database_core.hpp"
+#include "detail/blocks_read.hpp"
 
 #include <marrowvale_common/try.hpp>
 
@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-namespace marrowvale_dat {
+namespace marrowvale_dat::detail {
 
 using error::IoError;
 
@@ -61,17 +61,12 @@ ErrorSite chain_site(std::uint32_t offset, std::uint32_t size) {
 
 }  // namespace
 
-std::expected<std::vector<std::uint8_t>, DatError> DatDatabase::read_file_data(
-    std::uint32_t offset, std::uint32_t size) const {
-    return read_chain(offset, size, nullptr, chain_site(offset, size));
+std::expected<std::vector<std::uint8_t>, DatError> DatabaseCore::read_file_data(
+    std::uint32_t offset, std::uint32_t size, BlockBudget* budget) const {
+    return read_chain(offset, size, budget, chain_site(offset, size));
 }
 
-std::expected<std::vector<std::uint8_t>, DatError> DatDatabase::read_file_data(
-    std::uint32_t offset, std::uint32_t size, BlockBudget& budget) const {
-    return read_chain(offset, size, &budget, chain_site(offset, size));
-}
-
-std::expected<std::vector<std::uint8_t>, DatError> DatDatabase::read_chain(
+std::expected<std::vector<std::uint8_t>, DatError> DatabaseCore::read_chain(
     std::uint32_t offset, std::uint32_t size, BlockBudget* budget, const ErrorSite& who) const {
     if (size == 0) return std::vector<std::uint8_t>{};
     // Refused before allocating: no chain of this archive can supply more than this.
@@ -83,7 +78,7 @@ std::expected<std::vector<std::uint8_t>, DatError> DatDatabase::read_chain(
 }
 
 // A chain longer than any this archive can hold runs past its end, wherever it is laid.
-DatError DatDatabase::chain_past_end(std::uint32_t offset, const ErrorSite& who) const {
+DatError DatabaseCore::chain_past_end(std::uint32_t offset, const ErrorSite& who) const {
     ErrorSite site = who;
     site.offset = offset;
     site.archive_length = file_.length();
@@ -91,7 +86,7 @@ DatError DatDatabase::chain_past_end(std::uint32_t offset, const ErrorSite& who)
 }
 
 // A sound chain never visits more blocks than the archive holds: a longer walk is a loop.
-std::uint64_t DatDatabase::most_chain_blocks() const {
+std::uint64_t DatabaseCore::most_chain_blocks() const {
     return file_.length() / std::max<std::uint32_t>(header_.block_size, 1) + 1;
 }
 
@@ -99,7 +94,7 @@ std::uint64_t DatDatabase::most_chain_blocks() const {
 // block's data, the last reads on to the file's end; and a block whose data length reaches past
 // the whole file (block_size below 4 wraps it to almost 4 GiB) is the chain's only block, since
 // it supplies everything at once.
-std::uint64_t DatDatabase::most_chain_bytes() const {
+std::uint64_t DatabaseCore::most_chain_bytes() const {
     const std::uint64_t block_data = format::block_data_size(header_.block_size);
     const std::uint64_t length = file_.length();
     if (block_data >= length) return length;
@@ -118,10 +113,10 @@ std::uint64_t DatDatabase::most_chain_bytes() const {
 // for ever: it fails there, found without remembering every block (Brent's cycle search: one block
 // is kept, replaced after 1, 2, 4, ... steps, and the chain has looped when it comes back to it).
 // A loop through blocks that supply data ends once the data is complete, or at the chain's bound.
-std::expected<bool, DatError> DatDatabase::gather_chain(std::uint32_t offset,
-                                                        std::span<std::uint8_t> out,
-                                                        const ErrorSite& who,
-                                                        const ChainOptions& how) const {
+std::expected<bool, DatError> DatabaseCore::gather_chain(std::uint32_t offset,
+                                                         std::span<std::uint8_t> out,
+                                                         const ErrorSite& who,
+                                                         const ChainOptions& how) const {
     // Discarding, the chain is read as far as `discard` bytes would take it, into nothing.
     const std::size_t total = how.discard > 0 ? how.discard : out.size();
     std::uint8_t* const into = how.discard > 0 ? nullptr : out.data();
@@ -225,18 +220,18 @@ std::expected<bool, DatError> DatDatabase::gather_chain(std::uint32_t offset,
 }
 
 // Whether `size` bytes at `offset` lie inside the file as it was opened.
-bool DatDatabase::within_file(std::uint64_t offset, std::uint64_t size) const {
+bool DatabaseCore::within_file(std::uint64_t offset, std::uint64_t size) const {
     return offset <= file_.length() && size <= file_.length() - offset;
 }
 
 // Whether the `size` bytes of a block at `block` lie inside the file, its data right after its
 // word (a block whose data wraps to the file's start is not).
-bool DatDatabase::inside_file(std::uint32_t block, std::uint64_t size) const {
+bool DatabaseCore::inside_file(std::uint32_t block, std::uint64_t size) const {
     return static_cast<std::uint32_t>(block + 4) > block && within_file(block, size);
 }
 
-DatError DatDatabase::budget_exceeded(std::uint32_t offset, std::uint64_t total,
-                                      BudgetOf owner) const {
+DatError DatabaseCore::budget_exceeded(std::uint32_t offset, std::uint64_t total,
+                                       BudgetOf owner) const {
     if (owner == BudgetOf::Walk) {
         return error::Corruption{fmt::format(
             "directory walk reads more than the {} blocks an archive of {} bytes can hold, at the "
@@ -247,4 +242,4 @@ DatError DatDatabase::budget_exceeded(std::uint32_t offset, std::uint64_t total,
         "block chain from offset {} runs past the {} blocks this pass may read", offset, total)};
 }
 
-}  // namespace marrowvale_dat
+}  // namespace marrowvale_dat::detail

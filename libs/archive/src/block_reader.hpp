@@ -1,6 +1,6 @@
 #pragma once
 
-#include <marrowvale_dat/archive_file.hpp>
+#include "archive_file.hpp"
 
 #include <array>
 #include <cstdint>

@@ -1,153 +1,92 @@
 #include <marrowvale_dat/dat_database.hpp>
-#include <marrowvale_dat/utils.hpp>
+
+#include "database_core.hpp"
 
 #include <marrowvale_common/try.hpp>
 
-#include "decompress_into.hpp"
-#include "header_region.hpp"
-
-#include <fmt/format.h>
-
-#include <array>
-#include <cstring>
-
 namespace marrowvale_dat {
 
-namespace {
-
-// The caller's buffer, which a file may not fit.
-class BufferRoom final : public detail::FileRoom {
-public:
-    BufferRoom(std::uint32_t id, std::span<std::uint8_t> buffer) : id_(id), buffer_(buffer) {}
-    std::expected<std::span<std::uint8_t>, DatError> room_for(std::uint64_t length) override {
-        if (length > buffer_.size()) {
-            return std::unexpected(error::Other{fmt::format(
-                "file 0x{:08X} needs a buffer of {} bytes, and the buffer given holds {}", id_,
-                length, buffer_.size())});
-        }
-        return buffer_.first(static_cast<std::size_t>(length));
-    }
-
-private:
-    std::uint32_t id_;
-    std::span<std::uint8_t> buffer_;
-};
-
-ErrorSite file_site(const DatFileEntry& entry) {
-    return {.subject = ErrorSite::Subject::File,
-            .id = entry.id,
-            .chain = entry.offset,
-            .size = entry.size};
-}
-
-std::uint32_t prefix_word(std::span<const std::uint8_t, 4> prefix) {
-    std::uint32_t word;
-    std::memcpy(&word, prefix.data(), sizeof word);
-    return word;
-}
-
-std::expected<DatHeader, DatError> header_of(const ArchiveFile& file) {
-    auto header = detail::read_header(file);
-    if (!header) {
-        return std::unexpected(
-            DatError(std::move(header.error()), {.subject = ErrorSite::Subject::Header,
-                                                 .offset = DatHeader::HEADER_OFFSET,
-                                                 .archive_length = file.length()}));
-    }
-    return *header;
-}
-
-}  // namespace
+// Every call goes to the core, which holds what the installed header does not show.
+DatDatabase::DatDatabase(std::unique_ptr<detail::DatabaseCore> core) : core_(std::move(core)) {}
+DatDatabase::DatDatabase(DatDatabase&&) noexcept = default;
+DatDatabase& DatDatabase::operator=(DatDatabase&&) noexcept = default;
+DatDatabase::~DatDatabase() = default;
 
 std::expected<DatDatabase, DatError> DatDatabase::open(const std::filesystem::path& path,
                                                        OpenOptions options) {
     auto file = ArchiveFile::open(path, options.read_path);
     if (!file) return std::unexpected(error::PathError{path, std::move(file.error())});
-    return open_file(std::move(*file), options);
+    return from_core(std::make_unique<detail::DatabaseCore>(std::move(*file)), options);
 }
 
 std::expected<DatDatabase, DatError> DatDatabase::open_memory(std::span<const std::uint8_t> bytes,
                                                               OpenOptions options) {
-    return open_file(ArchiveFile::over_memory(bytes), options);
+    return from_core(std::make_unique<detail::DatabaseCore>(ArchiveFile::over_memory(bytes)),
+                     options);
 }
 
-std::expected<DatDatabase, DatError> DatDatabase::open_file(ArchiveFile file,
-                                                            const OpenOptions& options) {
-    MARROWVALE_TRY(header, header_of(file));
-    DatDatabase database(std::move(file), *header);
-    MARROWVALE_TRY(walked, database.read_directory(options.salvage));
-    return database;
+std::expected<DatDatabase, DatError> DatDatabase::from_core(
+    std::unique_ptr<detail::DatabaseCore> core, const OpenOptions& options) {
+    MARROWVALE_TRY(opened, core->open(options));
+    return DatDatabase(std::move(core));
 }
 
 // One read of the header's bytes, which a mapping would not make cheaper.
 std::expected<DatHeader, DatError> DatDatabase::read_header(const std::filesystem::path& path) {
     auto file = ArchiveFile::open(path, ReadPath::Positional);
     if (!file) return std::unexpected(error::PathError{path, std::move(file.error())});
-    return header_of(*file);
-}
-
-// No two chains of a sound archive share a block, and each chain's last block may be part-filled.
-BlockBudget DatDatabase::whole_pass_budget() const {
-    return BlockBudget(most_chain_blocks() + files_.size());
+    detail::DatabaseCore core(std::move(*file));
+    MARROWVALE_TRY(read, core.read_header());
+    return core.header();
 }
 
 std::expected<std::vector<std::uint8_t>, DatError> DatDatabase::get_file(std::uint32_t id) const {
-    return fetch(id, nullptr);
+    return core_->fetch(id, nullptr);
 }
 
 std::expected<std::vector<std::uint8_t>, DatError> DatDatabase::get_file(
     std::uint32_t id, BlockBudget& budget) const {
-    return fetch(id, &budget);
-}
-
-std::expected<std::vector<std::uint8_t>, DatError> DatDatabase::fetch(std::uint32_t id,
-                                                                      BlockBudget* budget) const {
-    const DatFileEntry* found = files_.find(id);
-    if (found == nullptr) return std::unexpected(error::NotFound{id});
-    std::vector<std::uint8_t> bytes;
-    detail::VectorRoom room(bytes);
-    MARROWVALE_TRY(written, read_entry(*found, budget, room));
-    bytes.resize(*written);
-    return bytes;
+    return core_->fetch(id, &budget);
 }
 
 std::expected<std::vector<std::uint8_t>, DatError> DatDatabase::read_file(std::uint32_t id) const {
-    return fetch(id, nullptr);
+    return core_->fetch(id, nullptr);
 }
 
 std::expected<std::size_t, DatError> DatDatabase::read_file(std::uint32_t id,
                                                             std::span<std::uint8_t> out) const {
-    const DatFileEntry* found = files_.find(id);
-    if (found == nullptr) return std::unexpected(error::NotFound{id});
-    BufferRoom room(id, out);
-    return read_entry(*found, nullptr, room);
+    return core_->read_file(id, out);
 }
 
 std::expected<std::uint64_t, DatError> DatDatabase::file_length(std::uint32_t id) const {
-    const DatFileEntry* found = files_.find(id);
-    if (found == nullptr) return std::unexpected(error::NotFound{id});
-    const DatFileEntry& entry = *found;
-    if (!entry.is_compressed() || entry.size < 4) return entry.size;
-    std::array<std::uint8_t, 4> prefix;
-    MARROWVALE_TRY(
-        gathered, gather_chain(entry.offset, prefix, file_site(entry), {.via = file_.read_path()}));
-    return detail::decompressed_length(prefix_word(prefix), entry.size);
+    return core_->file_length(id);
 }
 
-std::expected<std::size_t, DatError> DatDatabase::read_entry(const DatFileEntry& entry,
-                                                             BlockBudget* budget,
-                                                             detail::FileRoom& room) const {
-    const ErrorSite who = file_site(entry);
-    if (!entry.is_compressed()) {
-        if (entry.size > most_chain_bytes())
-            return std::unexpected(chain_past_end(entry.offset, who));
-        MARROWVALE_TRY(out, room.room_for(entry.size));
-        MARROWVALE_TRY(gathered, gather_chain(entry.offset, out->first(entry.size), who,
-                                              {.via = file_.read_path(), .budget = budget}));
-        return entry.size;
-    }
-    MARROWVALE_TRY(stored, read_chain(entry.offset, entry.size, budget, who));
-    return detail::decompress_into(*stored, room);
+std::expected<std::vector<std::uint8_t>, DatError> DatDatabase::read_file_data(
+    std::uint32_t offset, std::uint32_t size) const {
+    return core_->read_file_data(offset, size, nullptr);
 }
+
+std::expected<std::vector<std::uint8_t>, DatError> DatDatabase::read_file_data(
+    std::uint32_t offset, std::uint32_t size, BlockBudget& budget) const {
+    return core_->read_file_data(offset, size, &budget);
+}
+
+std::expected<PassTotals, DatError> DatDatabase::pass(std::span<const DatFileEntry> selected,
+                                                      const PassVisitor& visit,
+                                                      const PassOptions& options) const {
+    return core_->pass(selected, visit, options);
+}
+
+BlockBudget DatDatabase::whole_pass_budget() const { return core_->whole_pass_budget(); }
+
+const DatHeader& DatDatabase::header() const { return core_->header(); }
+const FileIndex& DatDatabase::files() const { return core_->files(); }
+const std::vector<DatFileEntry>& DatDatabase::shadowed() const { return core_->files().shadowed(); }
+DirectoryShape DatDatabase::directory_shape() const { return core_->directory_shape(); }
+const std::vector<NodeRun>& DatDatabase::node_runs() const { return core_->node_runs(); }
+ReadPath DatDatabase::read_path() const { return core_->file().read_path(); }
+const std::vector<DirectoryLoss>& DatDatabase::losses() const { return core_->losses(); }
+bool DatDatabase::may_hold_older_entries() const { return !core_->losses().empty(); }
 
 }  // namespace marrowvale_dat

@@ -1,9 +1,9 @@
-#include <marrowvale_dat/dat_database.hpp>
 #include <marrowvale_dat/flat_map.hpp>
 #include <marrowvale_dat/format.hpp>
 
 #include "block_reader.hpp"
 #include "chain_observer.hpp"
+#include "database_core.hpp"
 #include "detail/entry_chunks.hpp"
 
 #include <marrowvale_common/try.hpp>
@@ -20,7 +20,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace marrowvale_dat {
+namespace marrowvale_dat::detail {
 
 namespace {
 
@@ -71,7 +71,7 @@ struct NodeRunRecorder final : detail::ChainObserver {
 
 }  // namespace
 
-std::expected<void, DatError> DatDatabase::read_directory(bool salvage) {
+std::expected<void, DatError> DatabaseCore::read_directory(bool salvage) {
     return read_node(header_.root_offset, salvage);
 }
 
@@ -96,7 +96,7 @@ std::expected<void, DatError> DatDatabase::read_directory(bool salvage) {
 // one, rather than record a loss for every node still waiting that could not be read anyway. A
 // node gives two losses at most (its damage, and a second branch to it), so that what the losses
 // take stays in proportion to the nodes read.
-std::expected<void, DatError> DatDatabase::read_node(std::uint32_t offset, bool salvage) {
+std::expected<void, DatError> DatabaseCore::read_node(std::uint32_t offset, bool salvage) {
     // Nodes of a sound archive never overlap, and each takes at least NODE_SIZE bytes.
     const std::uint64_t most_nodes = file_.length() / NODE_SIZE + 1;
     BlockBudget walk_budget(most_chain_blocks() + most_nodes);
@@ -216,4 +216,4 @@ std::expected<void, DatError> DatDatabase::read_node(std::uint32_t offset, bool 
     return {};
 }
 
-}  // namespace marrowvale_dat
+}  // namespace marrowvale_dat::detail

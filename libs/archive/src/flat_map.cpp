@@ -16,6 +16,44 @@ std::size_t slots_for(std::size_t count) { return std::bit_ceil(std::max(MIN_SLO
 
 }  // namespace
 
+std::uint32_t FlatKeyIndex::find(std::uint32_t key) const {
+    if (size_ == 0) return ABSENT;
+    for (std::size_t at = home_of(key);; at = (at + 1) & mask_) {
+        const Slot& slot = slots_[at];
+        if (slot.position == 0) return ABSENT;
+        if (slot.key == key) return slot.position - 1;
+    }
+}
+
+std::uint32_t FlatKeyIndex::find_or_add(std::uint32_t key) {
+    if (size_ == limit_) grow();
+    for (std::size_t at = home_of(key);; at = (at + 1) & mask_) {
+        Slot& slot = slots_[at];
+        if (slot.position == 0) {
+            slot = {key, static_cast<std::uint32_t>(++size_)};
+            return ABSENT;
+        }
+        if (slot.key == key) return slot.position - 1;
+    }
+}
+
+void FlatKeyIndex::prefetch(std::uint32_t key) const {
+    if (slots_.empty()) return;
+    const Slot* slot = &slots_[home_of(key)];
+    // g++ drops a prefetch whose address takes the hash's arithmetic; this keeps it.
+    asm volatile("" : "+r"(slot));
+    __builtin_prefetch(slot);
+}
+
+// A multiply-shift on the seeded key, whose high half is then folded down and multiplied once
+// more, so that every bit of the key reaches the top bits that choose the slot.
+std::size_t FlatKeyIndex::home_of(std::uint32_t key) const {
+    std::uint64_t mixed = (key + seed_) * multiplier_;
+    mixed ^= mixed >> 32;
+    mixed *= 0x9E37'79B9'7F4A'7C15ULL;
+    return static_cast<std::size_t>(mixed >> shift_);
+}
+
 void FlatKeyIndex::reserve(std::size_t count) {
     if (count <= limit_) return;
     if (count > MAX_KEYS) throw std::length_error("FlatMap: more keys than positions");

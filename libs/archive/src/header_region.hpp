@@ -1,7 +1,7 @@
 #pragma once
 
-#include <marrowvale_dat/archive_file.hpp>
 #include <marrowvale_dat/dat_database.hpp>
+#include "archive_file.hpp"
 
 #include <expected>
 

@@ -4,11 +4,10 @@
 // read again; entries that repeat a lower id's offset, size and flags are aliases, not read again
 // either. Chains laid one after the other are read through one large window.
 
-#include <marrowvale_dat/dat_database.hpp>
-
 #include "block_reader.hpp"
 #include "byte_claims.hpp"
 #include "chain_observer.hpp"
+#include "database_core.hpp"
 #include "pass_workers.hpp"
 
 #include <fmt/format.h>
@@ -89,9 +88,9 @@ std::string shared_bytes_message(std::uint32_t id, const SharedBytes& shared) {
                        shared.last, holder);
 }
 
-std::expected<PassTotals, DatError> DatDatabase::pass(std::span<const DatFileEntry> selected,
-                                                      const PassVisitor& visit,
-                                                      const PassOptions& options) const {
+std::expected<PassTotals, DatError> detail::DatabaseCore::pass(
+    std::span<const DatFileEntry> selected, const PassVisitor& visit,
+    const PassOptions& options) const {
     std::vector<const DatFileEntry*> by_id(selected.size());
     std::ranges::transform(selected, by_id.begin(), [](const DatFileEntry& e) { return &e; });
     std::ranges::stable_sort(by_id, {}, &DatFileEntry::id);

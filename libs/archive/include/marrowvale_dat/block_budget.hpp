@@ -31,9 +31,4 @@ private:
     std::atomic<std::uint64_t> remaining_;
 };
 
-// The blocks of chains read on this thread so far, through any archive: a counter that tests and
-// fuzz targets read to check that work stays in proportion to an archive's size. It costs one
-// addition per chain.
-std::uint64_t blocks_read_on_this_thread();
-
 }  // namespace marrowvale_dat

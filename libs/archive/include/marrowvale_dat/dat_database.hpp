@@ -1,17 +1,17 @@
 #pragma once
 
 #include <marrowvale_common/field_site.hpp>
-#include <marrowvale_dat/archive_file.hpp>
 #include <marrowvale_dat/block_budget.hpp>
 #include <marrowvale_dat/directory_loss.hpp>  // with error.hpp
+#include <marrowvale_dat/read_path.hpp>
 #include <marrowvale_dat/whole_pass.hpp>  // with file_index.hpp
 
 #include <array>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <span>
-#include <utility>
 #include <vector>
 
 namespace marrowvale_dat {
@@ -44,9 +44,7 @@ struct DatHeader {
 };
 
 namespace detail {
-struct ReadWindow;
-class ChainObserver;
-class FileRoom;
+class DatabaseCore;
 }  // namespace detail
 
 // Positional reads by default: an archive that another program truncates or rewrites while it is
@@ -84,6 +82,24 @@ struct NodeRun {
 // An open archive: its header, the index of every file in its directory, and a read-only handle.
 // Built whole by open() and never changed afterwards, so any number of threads may fetch from one
 // shared DatDatabase at once: every read is at an explicit offset and shares no file position.
+// Moves, never copies; a DatDatabase moved from may only be assigned to or destroyed.
+//
+// The errors its functions give, of DatError's variants (error::message words each one, naming
+// the file or node and the offset):
+//   PathError   open, read_header: the path cannot be opened; its IoError says why.
+//   Io          a read of the archive failed, or ran into the end of the file ("failed to fill
+//               whole buffer"): a chain that runs past the end, a file that shrank under a read.
+//   BinRead     the header, or a directory node's entries, cut short by the end of the file: the
+//               ReadError names the field.
+//   Corruption  a chain visits more blocks than the archive holds, or loops through blocks that
+//               supply no data; the directory reaches a node twice or has more nodes than the
+//               archive can hold; a budget of blocks runs out.
+//   NotFound    get_file, read_file, file_length: no file has the id.
+//   Other       read_file into a buffer too short for the file; a pass whose archive changed
+//               since it was opened.
+// The other variants (DuplicateId, DuplicateNamespacedId, InvalidMagic, UnsupportedVersion,
+// InvalidNamespace, DecompressionFailed) are never given by this reader: a repeated id shadows the
+// earlier entry, nothing in the header is validated, and decompression never fails.
 class DatDatabase {
 public:
     // Opens the archive read-only, reads its header and walks its whole directory.
@@ -152,83 +168,35 @@ public:
     // one more per file, for the part-filled last block of its chain.
     BlockBudget whole_pass_budget() const;
 
-    const DatHeader& header() const { return header_; }
-    const FileIndex& files() const { return files_; }
+    const DatHeader& header() const;
+    const FileIndex& files() const;
     // The directory entries that later entries with the same id replaced, in walk order.
-    const std::vector<DatFileEntry>& shadowed() const { return files_.shadowed(); }
+    const std::vector<DatFileEntry>& shadowed() const;
     // As the walk at open found it.
-    DirectoryShape directory_shape() const { return shape_; }
+    DirectoryShape directory_shape() const;
     // The bytes the directory's nodes hold, in the order the walk read them.
-    const std::vector<NodeRun>& node_runs() const { return node_runs_; }
+    const std::vector<NodeRun>& node_runs() const;
     // How the archive's files are read: with system calls unless it was opened asking for a
     // mapping and could be mapped.
-    ReadPath read_path() const { return file_.read_path(); }
+    ReadPath read_path() const;
     // The parts of the directory a salvage open passed over, in walk order; empty after an open
     // without salvage, which fails instead.
-    const std::vector<DirectoryLoss>& losses() const { return losses_; }
+    const std::vector<DirectoryLoss>& losses() const;
     // Whether the entry the index keeps for an id may be older than one that was lost: so after
     // any loss (error::older_entries_caveat words it).
-    bool may_hold_older_entries() const { return !losses_.empty(); }
+    bool may_hold_older_entries() const;
+
+    DatDatabase(DatDatabase&&) noexcept;
+    DatDatabase& operator=(DatDatabase&&) noexcept;
+    ~DatDatabase();
 
 private:
-    DatDatabase(ArchiveFile file, DatHeader header) : file_(std::move(file)), header_(header) {}
-    // Reads the header and walks the directory of a file just opened.
-    static std::expected<DatDatabase, DatError> open_file(ArchiveFile file,
-                                                          const OpenOptions& options);
+    explicit DatDatabase(std::unique_ptr<detail::DatabaseCore> core);
+    // Reads the header and walks the directory of an archive just opened.
+    static std::expected<DatDatabase, DatError> from_core(
+        std::unique_ptr<detail::DatabaseCore> core, const OpenOptions& options);
 
-    // Who shares a budget of blocks, which words the error when it runs out.
-    enum class BudgetOf : std::uint8_t { Walk, Pass };
-
-    // How many of a chain's bytes the caller looks at, told from the bytes gathered so far.
-    using BytesUsed = std::size_t (*)(std::span<const std::uint8_t> gathered);
-    // How a chain is gathered. Blocks come from `budget` too when there is one. With `used`, the
-    // bytes past those the caller looks at are not read where they lie inside the file: the
-    // chain fails or succeeds as it would reading them, but the output holds only the bytes
-    // used. A `window` kept across chains reads chains laid one after the other in large reads;
-    // an `observer` is told each run of bytes before it is read, and may stop the chain there.
-    // With `discard`, the chain is read as for that many bytes, which go nowhere.
-    struct ChainOptions {
-        ReadPath via = ReadPath::Positional;
-        BlockBudget* budget = nullptr;
-        BudgetOf owner = BudgetOf::Pass;
-        BytesUsed used = nullptr;
-        detail::ReadWindow* window = nullptr;
-        detail::ChainObserver* observer = nullptr;
-        std::size_t discard = 0;
-    };
-
-    std::expected<void, DatError> read_directory(bool salvage);
-    std::expected<void, DatError> read_node(std::uint32_t offset, bool salvage);
-    std::expected<std::vector<std::uint8_t>, DatError> fetch(std::uint32_t id,
-                                                             BlockBudget* budget) const;
-    // The one way a file is read: its chain gathered (a stored file's straight into the room),
-    // then decompressed into the room when its entry says so. The number of bytes put there.
-    std::expected<std::size_t, DatError> read_entry(const DatFileEntry& entry, BlockBudget* budget,
-                                                    detail::FileRoom& room) const;
-    // `who` tells errors what the chain belongs to.
-    std::expected<std::vector<std::uint8_t>, DatError> read_chain(std::uint32_t offset,
-                                                                  std::uint32_t size,
-                                                                  BlockBudget* budget,
-                                                                  const ErrorSite& who) const;
-    // Fills `out` from the chain at `offset`: read_file_data without the allocation. False when
-    // the observer stopped it.
-    std::expected<bool, DatError> gather_chain(std::uint32_t offset, std::span<std::uint8_t> out,
-                                               const ErrorSite& who,
-                                               const ChainOptions& how) const;
-    // Io ("failed to fill whole buffer") for a chain of `who` from `offset` that cannot fit.
-    DatError chain_past_end(std::uint32_t offset, const ErrorSite& who) const;
-    DatError budget_exceeded(std::uint32_t offset, std::uint64_t total, BudgetOf owner) const;
-    bool within_file(std::uint64_t offset, std::uint64_t size) const;
-    bool inside_file(std::uint32_t block, std::uint64_t size) const;
-    std::uint64_t most_chain_blocks() const;
-    std::uint64_t most_chain_bytes() const;
-
-    ArchiveFile file_;
-    DatHeader header_;
-    FileIndex files_;
-    DirectoryShape shape_;
-    std::vector<NodeRun> node_runs_;
-    std::vector<DirectoryLoss> losses_;
+    std::unique_ptr<detail::DatabaseCore> core_;
 };
 
 }  // namespace marrowvale_dat

@@ -18,7 +18,7 @@ namespace detail {
 // (key, position) slots, a power of two of them, at most half full so that searches stay short.
 // The keys come from files, so the hash is seeded at random for every table and drawn anew
 // whenever the table grows: without the seed no file can make its keys collide, whatever keys it
-// holds.
+// holds. FlatMap's and FileIndex's inside; the probing is the library's own (flat_map.cpp).
 class FlatKeyIndex {
 public:
     static constexpr std::uint32_t ABSENT = 0xFFFF'FFFF;
@@ -42,37 +42,12 @@ public:
     void clear();
 
     // The position of `key`, or ABSENT.
-    std::uint32_t find(std::uint32_t key) const {
-        if (size_ == 0) return ABSENT;
-        for (std::size_t at = home_of(key);; at = (at + 1) & mask_) {
-            const Slot& slot = slots_[at];
-            if (slot.position == 0) return ABSENT;
-            if (slot.key == key) return slot.position - 1;
-        }
-    }
-
+    std::uint32_t find(std::uint32_t key) const;
     // The position of `key` when it is there. Otherwise adds `key` at position size() (the end of
     // the dense array) and returns ABSENT.
-    std::uint32_t find_or_add(std::uint32_t key) {
-        if (size_ == limit_) grow();
-        for (std::size_t at = home_of(key);; at = (at + 1) & mask_) {
-            Slot& slot = slots_[at];
-            if (slot.position == 0) {
-                slot = {key, static_cast<std::uint32_t>(++size_)};
-                return ABSENT;
-            }
-            if (slot.key == key) return slot.position - 1;
-        }
-    }
-
+    std::uint32_t find_or_add(std::uint32_t key);
     // Starts fetching the slot where a search for `key` begins, for a find_or_add a little later.
-    void prefetch(std::uint32_t key) const {
-        if (slots_.empty()) return;
-        const Slot* slot = &slots_[home_of(key)];
-        // g++ drops a prefetch whose address takes the hash's arithmetic; this keeps it.
-        asm volatile("" : "+r"(slot));
-        __builtin_prefetch(slot);
-    }
+    void prefetch(std::uint32_t key) const;
 
     // Takes back the key that find_or_add added last, when what it stands for could not be stored.
     void remove_last_added(std::uint32_t key);
@@ -88,15 +63,7 @@ private:
         std::uint32_t position = 0;
     };
 
-    std::size_t home_of(std::uint32_t key) const {
-        // A multiply-shift on the seeded key, whose high half is then folded down and multiplied
-        // once more, so that every bit of the key reaches the top bits that choose the slot.
-        std::uint64_t mixed = (key + seed_) * multiplier_;
-        mixed ^= mixed >> 32;
-        mixed *= 0x9E37'79B9'7F4A'7C15ULL;
-        return static_cast<std::size_t>(mixed >> shift_);
-    }
-
+    std::size_t home_of(std::uint32_t key) const;
     void grow();
     void rebuild(std::size_t slot_count);
     void swap(FlatKeyIndex& other) noexcept;

@@ -8,6 +8,8 @@
 
 namespace marrowvale_dat::utils {
 
+// Neither function fails: a missing archive is an empty result, damaged input a short output.
+
 // Where portal.dat is: MARROWVALE_PORTAL_DAT when something exists there, else
 // "../../dats/portal.dat" beside the library's own sources when something exists there, else
 // nothing. Looks afresh on every call; never opens the file.

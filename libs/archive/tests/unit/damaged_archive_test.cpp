@@ -4,6 +4,7 @@
 
 #include "allocation_probe.hpp"
 #include "archive_fixture.hpp"
+#include "detail/blocks_read.hpp"
 
 #include <marrowvale_dat/file_type/motion_table.hpp>
 #include <marrowvale_dat/format.hpp>
@@ -25,6 +26,7 @@ namespace marrowvale_dat::testing {
 namespace {
 
 using namespace marrowvale_test_support;
+using detail::blocks_read_on_this_thread;
 using marrowvale_dat::format::NODE_SIZE;
 
 constexpr std::uint32_t FILE_ID = 0x0A000001;

@@ -1,4 +1,5 @@
 #include "archive_fixture.hpp"
+#include "detail/blocks_read.hpp"
 
 #include <marrowvale_common/entry_exists.hpp>
 
@@ -21,6 +22,7 @@ namespace marrowvale_dat::testing {
 namespace {
 
 using namespace marrowvale_test_support;
+using detail::blocks_read_on_this_thread;
 using error::BinRead;
 using error::IoErrorKind;
 using marrowvale_dat::format::HEADER_ROOT_OFFSET_POSITION;

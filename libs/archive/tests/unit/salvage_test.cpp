@@ -2,6 +2,7 @@
 // through the nodes that can be read, and tells what it passed over.
 
 #include "archive_fixture.hpp"
+#include "detail/blocks_read.hpp"
 
 #include <marrowvale_dat/directory_loss.hpp>
 #include <marrowvale_dat/format.hpp>
@@ -14,6 +15,7 @@ namespace marrowvale_dat::testing {
 namespace {
 
 using namespace marrowvale_test_support;
+using detail::blocks_read_on_this_thread;
 using Kind = DirectoryLoss::Kind;
 
 // Past the end of every archive below: a node there cannot be read.

@@ -47,7 +47,9 @@ struct MotionTable {
     FlatMap<MotionDataMap> links;
 
     // Reads a whole table from a cursor whose position 0 is the file's first byte (record padding
-    // is counted from there). Bytes after the last link group are ignored.
+    // is counted from there). Bytes after the last link group are ignored. The one failure is
+    // the ReadError of the field the bytes ran out in, inside the frames of the records around
+    // it. A count reserves room only for what the bytes left can hold.
     static std::expected<MotionTable, ReadError> read(ByteCursor& cursor);
     // The same over a whole file's bytes, read where they lie: nothing is copied.
     static std::expected<MotionTable, ReadError> read(std::span<const std::uint8_t> bytes);

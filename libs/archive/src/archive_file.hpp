@@ -1,43 +1,17 @@
 #pragma once
 
+#include <marrowvale_common/file_descriptor.hpp>
 #include <marrowvale_dat/io_error.hpp>
+#include <marrowvale_dat/read_path.hpp>
 
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <span>
-#include <utility>
 
 namespace marrowvale_dat {
 
-// How an archive's bytes are read.
-enum class ReadPath : std::uint8_t {
-    // A read-only mapping of the whole file, every access checked against the length taken at
-    // open: the fastest path, and only ever used when asked for. A file that another program
-    // shrinks while it is mapped kills the process with SIGBUS when the lost pages are touched, as
-    // with any mapped input: no check made at open can prevent it.
-    Mapped,
-    // Positional reads (one vectored read per block of a chain), the default: a file that shrinks
-    // while open fails the reads past its new end with an Io error and never faults. Slower.
-    Positional,
-};
-
-// Closes a file descriptor when released; moves, never copies.
-class FileHandle {
-public:
-    FileHandle() = default;
-    explicit FileHandle(int fd) : fd_(fd) {}
-    FileHandle(FileHandle&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    FileHandle& operator=(FileHandle&& other) noexcept;
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle();
-
-    int fd() const { return fd_; }
-
-private:
-    int fd_ = -1;
-};
+using FileHandle = marrowvale_common::FileDescriptor;
 
 // An archive file opened read-only, read at explicit offsets: nothing moves a shared position, so
 // one ArchiveFile serves any number of threads at once. Every read delivers all its bytes or fails;
