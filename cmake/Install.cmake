@@ -1,8 +1,13 @@
-# What `cmake --install` puts in the prefix: the library's public headers and archives, the
-# marrowvale program with its manual page and bash completion, a CMake package
-# (find_package(marrowvale CONFIG) gives marrowvale::dat and marrowvale::common) and the
-# pkg-config file marrowvale.pc. Both package files find the rest of the install tree relative to
-# themselves, so a tree installed with --prefix or moved still works.
+# What `cmake --install` puts in the prefix: the libraries (archives, or shared libraries with
+# BUILD_SHARED_LIBS), their public headers, a CMake package (find_package(marrowvale CONFIG) gives
+# marrowvale::dat and marrowvale::common) and the pkg-config file marrowvale.pc; the marrowvale
+# program with its manual page and bash completion. Both package files find the rest of the
+# install tree relative to themselves, so a tree installed with --prefix or moved still works.
+#
+# Each file belongs to one component, as distributions split a library into packages: runtime
+# (the shared libraries a program needs to run), development (headers, archives, the link names
+# and both package files), tool (the program) and python (the Python package, when built).
+# cmake/Packaging.cmake makes a Debian package of each.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -10,18 +15,25 @@ set(marrowvale_cmake_dir "${CMAKE_INSTALL_LIBDIR}/cmake/marrowvale")
 
 install(TARGETS marrowvale_common marrowvale_dat
   EXPORT marrowvale_targets
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(DIRECTORY
   "${marrowvale_SOURCE_DIR}/libs/common/include/marrowvale_common"
   "${marrowvale_SOURCE_DIR}/libs/archive/include/marrowvale_dat"
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
+# The export macros, generated for this build's kind of library.
+foreach(library IN ITEMS marrowvale_common marrowvale_dat)
+  get_target_property(export_header ${library}_objects MARROWVALE_EXPORT_HEADER)
+  install(FILES "${export_header}" DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${library}
+          COMPONENT development)
+endforeach()
 install(EXPORT marrowvale_targets
   NAMESPACE marrowvale::
   FILE marrowvaleTargets.cmake
-  DESTINATION ${marrowvale_cmake_dir})
+  DESTINATION ${marrowvale_cmake_dir}
+  COMPONENT development)
 
 configure_package_config_file(
   "${CMAKE_CURRENT_LIST_DIR}/marrowvaleConfig.cmake.in"
@@ -33,7 +45,8 @@ write_basic_package_version_file(
 install(FILES
   "${marrowvale_BINARY_DIR}/marrowvaleConfig.cmake"
   "${marrowvale_BINARY_DIR}/marrowvaleConfigVersion.cmake"
-  DESTINATION ${marrowvale_cmake_dir})
+  DESTINATION ${marrowvale_cmake_dir}
+  COMPONENT development)
 
 # pkg-config: the prefix relative to the .pc file's own folder. A static marrowvale_dat needs
 # {fmt} at link time, so {fmt} is a public requirement then and a private one for a shared build.
@@ -46,8 +59,10 @@ endif()
 get_target_property(dat_type marrowvale_dat TYPE)
 if(dat_type STREQUAL "STATIC_LIBRARY")
   set(pc_requires "Requires: fmt")
+  set(pc_cflags " -DMARROWVALE_COMMON_STATIC_DEFINE -DMARROWVALE_DAT_STATIC_DEFINE")
 else()
   set(pc_requires "Requires.private: fmt")
+  set(pc_cflags "")
 endif()
 set(pc_dir "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
 if(IS_ABSOLUTE "${pc_dir}")
@@ -67,13 +82,16 @@ foreach(kind IN ITEMS INCLUDEDIR LIBDIR)
 endforeach()
 configure_file("${CMAKE_CURRENT_LIST_DIR}/marrowvale.pc.in" "${marrowvale_BINARY_DIR}/marrowvale.pc"
                @ONLY)
-install(FILES "${marrowvale_BINARY_DIR}/marrowvale.pc" DESTINATION ${pc_dir})
+install(FILES "${marrowvale_BINARY_DIR}/marrowvale.pc" DESTINATION ${pc_dir}
+        COMPONENT development)
 
 # The command-line tool, when this build has it, with its manual page and bash completion.
 if(TARGET marrowvale)
-  install(TARGETS marrowvale RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS marrowvale RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
   install(FILES "${marrowvale_SOURCE_DIR}/apps/marrowvale/doc/marrowvale.1"
-    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tool)
   install(FILES "${marrowvale_SOURCE_DIR}/apps/marrowvale/completion/marrowvale"
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT tool)
 endif()
+
+include("${CMAKE_CURRENT_LIST_DIR}/Packaging.cmake")

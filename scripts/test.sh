@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test, then builds a project that uses the library from the
-# install tree and through add_subdirectory (scripts/check_consumer.sh). In CI (CI=true) warnings
-# are errors, and the sanitizer stages follow (scripts/sanitize.sh: ASan+UBSan, ThreadSanitizer,
-# fuzz corpus replay).
+# Sets up, builds and runs every test, then builds the examples against the install tree, through
+# add_subdirectory and with pkg-config (scripts/check_consumer.sh), and the same over shared
+# libraries with the Debian packages made from them (scripts/check_packages.sh: installed with
+# apt-get in CI, unpacked elsewhere). In CI (CI=true) warnings are errors, and the sanitizer stages
+# follow (scripts/sanitize.sh: ASan+UBSan, ThreadSanitizer, fuzz corpus replay).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,6 +20,7 @@ cmake --preset "$preset"
 cmake --build --preset "$preset"
 ctest --preset "$preset" -j "$(nproc)"
 scripts/check_consumer.sh "build/$preset"
+scripts/check_packages.sh
 
 if [ "${CI:-}" = "true" ]; then
   scripts/sanitize.sh

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <marrowvale_dat/export.hpp>
+
 #include <atomic>
 #include <cstdint>
 
@@ -10,7 +12,7 @@ namespace marrowvale_dat {
 // archive holds plus one per file (DatDatabase::whole_pass_budget). Damaged entries can all point
 // into one long chain; with one budget for the whole pass, that chain is not read again for each
 // of them, and the pass fails instead of doing work out of proportion to the archive.
-class BlockBudget {
+class MARROWVALE_DAT_EXPORT BlockBudget {
 public:
     explicit BlockBudget(std::uint64_t blocks) : total_(blocks), remaining_(blocks) {}
     BlockBudget(const BlockBudget&) = delete;

@@ -16,7 +16,7 @@ namespace marrowvale_dat {
 // all there before it takes any of them; the position may stand past the end (alignment can put it
 // there), and then every read fails. Reads fail only with ReadError (end of data, or a position
 // that would overflow).
-class ByteCursor {
+class MARROWVALE_DAT_EXPORT ByteCursor {
 public:
     ByteCursor() = default;
     explicit ByteCursor(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <marrowvale_common/field_site.hpp>
-#include <marrowvale_dat/block_budget.hpp>
+#include <marrowvale_dat/block_budget.hpp>  // with export.hpp
 #include <marrowvale_dat/directory_loss.hpp>  // with error.hpp
 #include <marrowvale_dat/read_path.hpp>
 #include <marrowvale_dat/whole_pass.hpp>  // with file_index.hpp
@@ -100,7 +100,7 @@ struct NodeRun {
 // The other variants (DuplicateId, DuplicateNamespacedId, InvalidMagic, UnsupportedVersion,
 // InvalidNamespace, DecompressionFailed) are never given by this reader: a repeated id shadows the
 // earlier entry, nothing in the header is validated, and decompression never fails.
-class DatDatabase {
+class MARROWVALE_DAT_EXPORT DatDatabase {
 public:
     // Opens the archive read-only, reads its header and walks its whole directory.
     static std::expected<DatDatabase, DatError> open(const std::filesystem::path& path,

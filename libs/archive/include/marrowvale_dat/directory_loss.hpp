@@ -38,11 +38,11 @@ namespace error {
 // The loss in one line of words, offsets in hexadecimal: "lost the directory node at 0x00000C00
 // (a branch of the node at 0x00000400) and all below it: the block chain of the directory node
 // at 0x00000C00 runs past the end of the archive at 0x00000C00 (3072 bytes)".
-std::string loss_message(const DirectoryLoss& loss);
+MARROWVALE_DAT_EXPORT std::string loss_message(const DirectoryLoss& loss);
 
 // What any loss means for the entries kept, to be said once when there was one: of two entries
 // with one id the later in the walk wins, and the later one may have been lost.
-std::string_view older_entries_caveat();
+MARROWVALE_DAT_EXPORT std::string_view older_entries_caveat();
 
 }  // namespace error
 

@@ -86,12 +86,12 @@ enum class NumberBase : std::uint8_t { Decimal, Hexadecimal };
 
 // NotFound(150994945); PathError { path: "a \"b\"", source: Os { ... } }. Numbers in decimal
 // unless the hexadecimal form is asked for; texts and paths quoted and escaped.
-std::string debug_string(const DatError& error, NumberBase base = NumberBase::Decimal);
+MARROWVALE_DAT_EXPORT std::string debug_string(const DatError& error, NumberBase base = NumberBase::Decimal);
 
 // The error in one line of words, ids and offsets in hexadecimal: "the block chain of file
 // 0x01000007 runs past the end of the archive at 0x0BF75000 (1221 bytes)". The variant says what
 // went wrong, the site where.
-std::string message(const DatError& error);
+MARROWVALE_DAT_EXPORT std::string message(const DatError& error);
 
 // A text between double quotes, with quotes, backslashes, control characters and bytes that are
 // not UTF-8 escaped: the form of every text and path in the debug forms.

@@ -2,7 +2,7 @@
 
 #include <marrowvale_common/field_site.hpp>
 
-#include <marrowvale_dat/flat_map.hpp>
+#include <marrowvale_dat/flat_map.hpp>  // with export.hpp
 
 #include <cstddef>
 #include <cstdint>
@@ -39,7 +39,7 @@ struct FileIndexBuilder;
 // entries sorted by id (a radix sort, stable, so that of two entries with one id the later in walk
 // order is the one kept). The hash is seeded at random per index, so that no archive can be made
 // to collide its ids on purpose. Copying an index copies every entry.
-class FileIndex {
+class MARROWVALE_DAT_EXPORT FileIndex {
 public:
     using const_iterator = std::vector<DatFileEntry>::const_iterator;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <marrowvale_dat/export.hpp>
+
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -19,7 +21,7 @@ namespace detail {
 // The keys come from files, so the hash is seeded at random for every table and drawn anew
 // whenever the table grows: without the seed no file can make its keys collide, whatever keys it
 // holds. FlatMap's and FileIndex's inside; the probing is the library's own (flat_map.cpp).
-class FlatKeyIndex {
+class MARROWVALE_DAT_EXPORT FlatKeyIndex {
 public:
     static constexpr std::uint32_t ABSENT = 0xFFFF'FFFF;
     static constexpr std::size_t MAX_KEYS = 0xFFFF'FFFE;

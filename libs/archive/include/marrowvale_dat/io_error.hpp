@@ -1,5 +1,7 @@
 #pragma once
 
+#include <marrowvale_dat/export.hpp>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,10 +22,10 @@ enum class IoErrorKind : std::uint8_t {
     Other,
 };
 
-std::string_view kind_name(IoErrorKind kind);
+MARROWVALE_DAT_EXPORT std::string_view kind_name(IoErrorKind kind);
 
 // An I/O error: a kind and a message, and the errno when the operating system raised it.
-struct IoError {
+struct MARROWVALE_DAT_EXPORT IoError {
     IoErrorKind kind = IoErrorKind::Other;
     std::string message;
     std::optional<int> os_code;
@@ -37,6 +39,6 @@ struct IoError {
 
 // Os { code: 2, kind: NotFound, message: "No such file or directory" } for an operating-system
 // error, Error { kind: UnexpectedEof, message: "failed to fill whole buffer" } for one of our own.
-std::string debug_string(const IoError& error);
+MARROWVALE_DAT_EXPORT std::string debug_string(const IoError& error);
 
 }  // namespace marrowvale_dat::error

@@ -30,7 +30,7 @@ struct ContextFrame {
 
 // The error of the structured binary readers: an I/O error, optionally wrapped in context frames
 // (innermost first), and the failure of the rewind that follows a failed record, if it failed.
-struct ReadError {
+struct MARROWVALE_DAT_EXPORT ReadError {
     IoError cause;
     std::vector<ContextFrame> frames;
     std::optional<IoError> rewind_failure;
@@ -46,10 +46,10 @@ struct ReadError {
 // Printed form: every frame, outermost first, then the cause, and the rewind failure if any:
 // "While parsing field 'y' in Vector3 (at libs/common/.../math.hpp:12): unexpected end of file:
 // failed to fill whole buffer".
-std::string to_string(const ReadError& error);
+MARROWVALE_DAT_EXPORT std::string to_string(const ReadError& error);
 
 // Debug form: ReadError { cause: Error { ... }, context: ["While parsing ... (at file:line)"] }.
-std::string debug_string(const ReadError& error);
+MARROWVALE_DAT_EXPORT std::string debug_string(const ReadError& error);
 
 // Wraps the failure of one field's read in that field's context frame.
 template <class T>

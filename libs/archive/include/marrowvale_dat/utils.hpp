@@ -1,5 +1,7 @@
 #pragma once
 
+#include <marrowvale_dat/export.hpp>
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -13,16 +15,16 @@ namespace marrowvale_dat::utils {
 // Where portal.dat is: MARROWVALE_PORTAL_DAT when something exists there, else
 // "../../dats/portal.dat" beside the library's own sources when something exists there, else
 // nothing. Looks afresh on every call; never opens the file.
-std::optional<std::filesystem::path> get_portal_dat_path();
+MARROWVALE_DAT_EXPORT std::optional<std::filesystem::path> get_portal_dat_path();
 
 // The same search with the library's source directory given, so that tests choose what exists.
-std::optional<std::filesystem::path> get_portal_dat_path(
+MARROWVALE_DAT_EXPORT std::optional<std::filesystem::path> get_portal_dat_path(
     const std::filesystem::path& library_source_dir);
 
 // Decodes the archive's compression: a 4-byte declared length, then groups of eight tokens led by
 // a flag byte, each a literal byte or a 12-bit-distance back-reference. Never fails: damaged input
 // yields what could be decoded. Never reads outside `input`, never writes past the declared length,
 // and never reserves more than the input could possibly produce.
-std::vector<std::uint8_t> decompress_lrs(std::span<const std::uint8_t> input);
+MARROWVALE_DAT_EXPORT std::vector<std::uint8_t> decompress_lrs(std::span<const std::uint8_t> input);
 
 }  // namespace marrowvale_dat::utils

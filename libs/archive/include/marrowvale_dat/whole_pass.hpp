@@ -38,7 +38,7 @@ struct SharedBytes {
 
 // "0x01000007 shares bytes 0x0001F400-0x0002F3FF with 0x01000002"; "... with the directory node
 // at 0x00000400"; "... with itself".
-std::string shared_bytes_message(std::uint32_t id, const SharedBytes& shared);
+MARROWVALE_DAT_EXPORT std::string shared_bytes_message(std::uint32_t id, const SharedBytes& shared);
 
 // One file as the pass hands it over. Everything it points to lives only during the call.
 struct PassFile {

@@ -38,7 +38,7 @@ struct MotionData {
 using MotionDataMap = FlatMap<MotionData>;
 
 // A creature's catalogue of motions, by style (stance). Keys and values are kept exactly as read.
-struct MotionTable {
+struct MARROWVALE_DAT_EXPORT MotionTable {
     std::uint32_t id{};
     std::uint32_t default_style{};
     FlatMap<std::uint32_t> style_defaults;
@@ -58,13 +58,13 @@ struct MotionTable {
 };
 
 // Reads one counted map of motion records. A later key replaces an earlier one.
-std::expected<MotionDataMap, ReadError> parse_motion_data_map(ByteCursor& cursor);
+MARROWVALE_DAT_EXPORT std::expected<MotionDataMap, ReadError> parse_motion_data_map(ByteCursor& cursor);
 
 // Why table `id`, `size` bytes long, could not be read, in one line of words; `position` is where
 // the read that failed began: "motion table 0x09000006 is cut short: a value at offset 0x838 runs
 // past the end of its 2104 bytes while parsing field 'x' in Vector3 (in field 'velocity' in
 // MotionData)".
-std::string failure_message(std::uint32_t id, const ReadError& failure, std::uint64_t size,
+MARROWVALE_DAT_EXPORT std::string failure_message(std::uint32_t id, const ReadError& failure, std::uint64_t size,
                             std::uint64_t position);
 
 }  // namespace marrowvale_dat::file_type::motion_table
