@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Builds the native module marrowvale._marrowvale with CMake for pip (see pyproject.toml).
 
 The module is CMake's target _marrowvale (python/CMakeLists.txt). By default it is configured

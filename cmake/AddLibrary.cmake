@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 include(GenerateExportHeader)
 
 # marrowvale_add_library(<name> [STATIC | SHARED | INSTALLED]

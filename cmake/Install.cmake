@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What `cmake --install` puts in the prefix: the libraries (archives, or shared libraries with
 # BUILD_SHARED_LIBS), their public headers, a CMake package (find_package(marrowvale CONFIG) gives
 # marrowvale::dat and marrowvale::common) and the pkg-config file marrowvale.pc; the marrowvale

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Debian packages of the install components, split as distributions split a library:
 #
 #   libmarrowvale0     runtime      the shared libraries (their SOVERSION in the name)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Every target of ours builds with the same warnings; CI turns them into errors.
 function(marrowvale_warnings target)
   target_compile_options(${target} PRIVATE

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Compiles one-line sources that include a header each, with the include folders and definitions
 # of one target, and checks which headers that target can reach. Run by the layering tests:
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lists an archive's files in ascending id order, or only those of one type:
 //
 //   list_archive ARCHIVE [TYPE]      TYPE in hexadecimal, 09 for the motion tables

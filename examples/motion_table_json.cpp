@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes a motion table as JSON on standard output:
 //
 //   motion_table_json ARCHIVE [ID]   ID in hexadecimal, 0x09000001 by default

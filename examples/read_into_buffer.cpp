@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads one file into a buffer of the program's own, once through the archive's path and once
 // through a copy of the whole archive in memory, and checks that both give the same bytes:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opens an archive whose directory may be damaged: first as a whole, which fails at the first
 // node it cannot walk, then in salvage mode, which keeps every file the sound nodes reach and
 // tells each part it lost:

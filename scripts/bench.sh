@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets up, builds and runs the benchmarks, then prints each figure beside its baseline and goal.
 # Takes about two minutes once built, and the whole passes (scripts/bench_passes.sh) about one
 # more. Results (JSON, logs) go to build/bench/results/.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Times the tool's whole-archive passes (verify, extract) against cat and tar, and on archives
 # whose entries share bytes, each figure beside its goal. Runnable alone; scripts/bench.sh calls
 # it. The archives are made once, in build/bench; a run takes about a minute with today's tool.

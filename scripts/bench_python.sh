@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Python package's figures beside its goals (python/bench/python_goals.py), in CPU time, on
 # the 100,000-file sample archive: reading every file in a Python loop against the same loop in
 # C++, with two threads against one, list(archive) against the tool's ls, and import plus open.

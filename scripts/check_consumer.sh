@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds examples/, small programs that use the library as other projects would, three ways:
 # against an install tree of BUILD (find_package), through add_subdirectory of this checkout (with
 # BUILD's kind of library, static or shared), and with g++ and pkg-config alone; then runs each on

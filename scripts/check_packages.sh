@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the shared libraries and the programs for /usr (the package preset), makes the Debian
 # packages (libmarrowvale0, libmarrowvale-dev, marrowvale) and checks them: what each holds, the
 # examples built against this build's install tree (scripts/check_consumer.sh), and the packages

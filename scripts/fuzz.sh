@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Fuzzing with libFuzzer (clang 16, libc++, AddressSanitizer and UBSan; the fuzz preset).
 #   scripts/fuzz.sh build                      builds the fuzz targets
 #   scripts/fuzz.sh run TARGET [SECONDS] [ARG...]  fuzzes one target (default 60 s); extra

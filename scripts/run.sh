@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets up, builds the marrowvale program and the inspection, and runs the inspection of the human
 # motion table (file 0x09000001); then says where the programs are, with a command to try.
 # Uses MARROWVALE_PORTAL_DAT or dats/portal.dat when present; otherwise a synthetic sample archive

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs the tests under sanitizers, each stage timed:
 #   asan:   every test, built with g++ under AddressSanitizer and UBSan (the asan preset);
 #   tsan:   the concurrency tests under ThreadSanitizer (the tsan preset): the archive fetched from

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what building and testing need, when it is missing (Debian; run as root or with sudo).
 set -euo pipefail
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets up, builds and runs every test, then builds the examples against the install tree, through
 # add_subdirectory and with pkg-config (scripts/check_consumer.sh), and the same over shared
 # libraries with the Debian packages made from them (scripts/check_packages.sh: installed with

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Python package marrowvale in a CMake build tree, installs it with pip into a fresh
 # virtual environment there, and runs its pytest suite (python/tests) with that environment's
 # interpreter. Debian's /usr/bin/python3 throughout: its site packages hold pybind11 and pytest.

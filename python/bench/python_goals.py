@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The Python package's figures against its goals, in CPU time (user + system), medians of
 several rounds. Run by scripts/bench_python.sh, which builds what it needs:
 

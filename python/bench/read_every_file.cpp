@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The baseline of the Python package's read benchmark: the loop `for entry in archive:
 // archive.read(entry.id)` written over the library in C++, timed as the Python one is (CPU of
 // the whole process during the loop, from getrusage).

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Read portal.dat archives: their files, and the motion tables among them.
 
     import marrowvale

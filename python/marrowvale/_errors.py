@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The exceptions of the package: one class per variant of the library's error type."""
 
 from __future__ import annotations

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The native module of the package marrowvale: use the package, which re-exports what is
 public here."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """A motion table's JSON text, as the tool writes it, made into Python values."""
 
 from __future__ import annotations

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The plain records an Archive gives: its header and what verify() finds."""
 
 from __future__ import annotations

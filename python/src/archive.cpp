@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "archive.hpp"
 
 #include "entry_iterator.hpp"

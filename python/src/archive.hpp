@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // marrowvale.Archive: an open archive as Python sees it. It holds the shared database, or nothing

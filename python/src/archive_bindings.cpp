@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // marrowvale.Archive as Python sees it, and the two ways the package's open() makes one.
 
 #include "archive_bindings.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The iterator over an archive's entries: an Entry per step, by ascending id, from the index

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // marrowvale.Entry: one directory entry as a small immutable Python object that holds the 24-byte

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "file_id_argument.hpp"
 
 #include "entry_type.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The id a caller names a file with: an int from 0 to 0xFFFFFFFF, or an Entry.

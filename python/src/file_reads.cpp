@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "file_reads.hpp"
 
 namespace marrowvale_python {

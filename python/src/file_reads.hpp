@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // A file's bytes as the Archive's reads give them: decompressed, or as stored (raw). Called

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // marrowvale._marrowvale: the native half of the package marrowvale. Its Python half
 // (marrowvale/__init__.py) re-exports what is public here and adds open() and the exceptions.
 

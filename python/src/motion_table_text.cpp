@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "motion_table_text.hpp"
 
 #include <formats/motion_table_json.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // A motion table as the tool's JSON text (marrowvale motion-table ID --format json), which

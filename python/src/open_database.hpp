@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // An open archive as the module shares it: the database, and the bytes it reads when it was

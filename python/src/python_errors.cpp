@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "python_errors.hpp"
 
 #include <pybind11/pybind11.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // DatError values raised as the package's exceptions (marrowvale._errors): the class of the

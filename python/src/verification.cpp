@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "verification.hpp"
 
 #include "motion_table_text.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Archive.verify(): what the tool's verify finds, as records. Every file is read in one pass over

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "vocabulary_bindings.hpp"
 
 #include <common/motion_command_names.hpp>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Fixtures of the package's tests: archives our own writers make, and the marrowvale tool whose
 outputs the package must agree with.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The ids in the archives write_test_archives makes (python/tests/write_test_archives.cpp)."""
 
 STORED_ID = 0x01000001

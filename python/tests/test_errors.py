@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Every error a damaged archive gives: its exception class, message, debug form and site."""
 
 from __future__ import annotations

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The index as Python sees it: entries by ascending id, as the tool lists them."""
 
 from __future__ import annotations

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Motion tables as the tool's JSON gives them: equal to json.loads of the tool's output, but
 for ids (ints here, strings there) and NaN and infinities (floats here, strings there)."""
 

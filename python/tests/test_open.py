@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """open(): from a path, from memory, or from where the tool looks; salvage; the archive object
 as Python's own file objects behave."""
 

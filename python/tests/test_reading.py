@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Reading files: the bytes the tool's cat gives, decompressed or raw, into new bytes or into a
 buffer of the caller's."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The README's Python example runs as it stands, on a sample archive as ./portal.dat."""
 
 from __future__ import annotations

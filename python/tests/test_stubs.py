@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The type stubs describe the module as it is: every public name, and no name it lacks."""
 
 from __future__ import annotations

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """One archive read from many threads at once, and closed while they read."""
 
 from __future__ import annotations

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """verify(): the tool's verify as records."""
 
 from __future__ import annotations

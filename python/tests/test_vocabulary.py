@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The motion command vocabulary: names and classes."""
 
 from __future__ import annotations

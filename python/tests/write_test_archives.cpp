@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the archives the Python package's tests open, made by our own writer, into one folder:
 //
 //   write_test_archives FOLDER

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Times the marrowvale tool against unzip on the same files, as whole processes.
 
 The zip archive holds the archive's files stored without compression (zip -0). Each round runs

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Times whole-archive passes of the marrowvale tool, as whole processes, each beside its goal.
 
 Every command runs under hyperfine, once per round (--runs 1), so that the commands compared are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "archive_location.hpp"
 
 #include "display.hpp"

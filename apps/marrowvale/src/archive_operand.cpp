@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "archive_operand.hpp"
 
 #include <marrowvale_tool/entry_selection.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The archive as people give it: the first operand, before or after the subcommand's name, names

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // cat: files' bytes on standard output, one after another, decompressed unless --raw.
 
 #include <marrowvale_tool/file_id.hpp>

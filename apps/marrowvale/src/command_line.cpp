@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <marrowvale_tool/command_line.hpp>
 
 #include <marrowvale_tool/did_you_mean.hpp>

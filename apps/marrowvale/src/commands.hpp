@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The subcommands, one source file each: the options each declares (a row of the table in

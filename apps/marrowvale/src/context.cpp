@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <marrowvale_tool/context.hpp>
 
 #include "directory_losses.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <marrowvale_tool/did_you_mean.hpp>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "directory_losses.hpp"
 
 #include <fmt/format.h>

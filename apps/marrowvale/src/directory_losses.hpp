@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // --salvage: the parts of the directory the open passed over, told as warnings on standard error

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "display.hpp"
 
 #include <marrowvale_common/quote.hpp>

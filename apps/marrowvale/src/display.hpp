@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // How the program shows what comes from outside it, and the words it uses for errors that the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <marrowvale_tool/entry_selection.hpp>
 
 #include <fmt/format.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // extract: files written as DIR/TT/XXXXXXXX.bin, read in one pass over the archive and written by
 // its worker threads. Names come from ids alone. A file already there is compared with the
 // archive's bytes: one that is identical stays as it is, one that differs is kept and reported

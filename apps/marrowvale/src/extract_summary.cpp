@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "extract_summary.hpp"
 
 #include "display.hpp"

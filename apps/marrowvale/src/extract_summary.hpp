@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // What extract did with the files asked for, each counted once, and the line that says it.

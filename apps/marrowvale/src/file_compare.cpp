@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <marrowvale_tool/file_compare.hpp>
 
 #include <marrowvale_common/file_descriptor.hpp>

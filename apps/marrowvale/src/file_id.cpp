@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <marrowvale_tool/file_id.hpp>
 
 #include <fmt/format.h>

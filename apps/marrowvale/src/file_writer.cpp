@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <marrowvale_tool/file_writer.hpp>
 
 #include <marrowvale_tool/console.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // info: what the archive is, from its header and its index, without reading any file; as text,
 // or as one JSON object. With --salvage, also what the walk of a damaged directory lost.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <marrowvale_tool/interrupts.hpp>
 
 namespace marrowvale_tool {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ls: the files of the archive from its index alone, by ascending id unless --sort says
 // otherwise: in columns under a header with a totals line, as bare ids (-1), or as JSON. --long
 // reads the 4-byte declared length at the start of each compressed file.

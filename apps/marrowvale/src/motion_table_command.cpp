@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // motion-table: one table as the inspection report, as JSON or as a Graphviz graph.
 
 #include <marrowvale_tool/file_id.hpp>

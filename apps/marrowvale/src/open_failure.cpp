@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "open_failure.hpp"
 
 #include <fmt/format.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Options and operands that several subcommands declare alike, checked as CLI11 parses them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <marrowvale_tool/output.hpp>
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pass_reader.hpp"
 
 namespace marrowvale_tool {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <marrowvale_tool/size_text.hpp>
 
 #include <fmt/format.h>

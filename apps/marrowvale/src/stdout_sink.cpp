@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "stdout_sink.hpp"
 
 namespace marrowvale_tool {

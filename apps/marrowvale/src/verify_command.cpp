@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // verify: every file read in one pass over the archive, every compressed file decompressed, every
 // file of type 0x09 parsed as a motion table. One line per damaged file and per warning, by
 // ascending id, then a summary. Given ids, ranges, globs or types, only the files they select.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which archive the program reads (--archive or the first operand that is no id, then
 // MARROWVALE_PORTAL_DAT, then ./portal.dat, never the tree it was built from; a path that names
 // nothing is an error, never passed over), and what it says of an archive it cannot open. Every

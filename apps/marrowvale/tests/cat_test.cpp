@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // cat: files' bytes in the order given, decompressed unless --raw, exactly; ids in every form
 // the program prints them, and no other; missing and damaged files reported in words with their
 // ids in hexadecimal.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line: usage errors (exit 2, the message and where the usage is to be had, on
 // standard error), help and version on standard output, and the program's options before or
 // after the subcommand.

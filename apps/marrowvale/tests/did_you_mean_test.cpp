@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Suggestions for a mistyped name, on their own: what counts as close, and ties.
 
 #include <marrowvale_tool/did_you_mean.hpp>

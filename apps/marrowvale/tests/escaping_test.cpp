@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Paths the program shows reach the terminal escaped as the common quoting escapes them, but
 // bare: C0 and C1 controls (CSI among them), DEL and bytes that are not UTF-8 cannot break a
 // line or drive the terminal, and the rest of UTF-8 reads as it is.

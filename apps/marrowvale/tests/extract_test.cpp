@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // extract: every selected file as DIR/TT/XXXXXXXX.bin with exactly its bytes and its entry's
 // timestamp, nothing else in the folder (no temporary or part-written file, whatever failed), an
 // existing file left when it is identical and kept but reported when it differs (unless --force),

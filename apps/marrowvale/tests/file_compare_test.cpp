@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Comparing what stands at a name with the bytes it should hold: sizes, then the bytes a piece at
 // a time (a difference in a later piece, or in the last byte, counts); a symlink, a fifo or a
 // folder at the name differs without being followed, opened or waited on.

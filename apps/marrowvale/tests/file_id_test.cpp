@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ids and types as the command line gives them (hexadecimal, as the program prints them), and ids
 // as every output prints them.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing whole files into a folder, with unnamed and with named temporary files: a new file, a
 // file that exists (kept, or replaced when asked), a modification time given, links, and a write
 // that fails halfway; never a temporary or part-written file left behind.

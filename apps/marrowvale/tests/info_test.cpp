@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // info: the path, size and header of the archive, counts of its files by kind and type, and the
 // shape of its directory, all told from what the writer recorded of it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An interrupt during a pass stops it instead of ending the program, which then ends with the
 // status a shell gives a program the signal ended.
 

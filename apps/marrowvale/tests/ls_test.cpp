@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ls: aligned columns under a header with a totals line, bare ids, or one JSON object per file,
 // read back and compared with what the writer put in each entry; --long's size is a compressed
 // file's declared length; --sort orders by size or time with ties by id.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // motion-table: the report is byte for byte what the inspection case writes for the same table,
 // from its first rule line to its last; any other table's header leaves out the human
 // character; JSON and the graph are whole documents for their readers.

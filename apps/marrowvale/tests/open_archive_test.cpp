@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program never maps an archive: a file that an updater truncates while a pass reads it must
 // fail the reads past its new end, not kill the program.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Output that cannot be written: a full device is an error (exit 1, said on standard error);
 // a pipe whose reader has gone ends the program quietly, and never as a success.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // --salvage: an archive whose directory is damaged in a node is listed, checked and extracted as
 // far as its directory can be walked; each loss is a warning on standard error, followed once by
 // the caveat about older entries, and the status is 1. Without it the open fails as ever.

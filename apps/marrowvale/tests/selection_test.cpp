@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which files ls, extract and verify work on: ids in any form the program takes, ranges, globs on
 // the 8-digit form and repeated --type, as one union by ascending id; an element that matches no
 // file is named on standard error and makes the status 1, while the rest is still done.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What ships beside the program: the bash completion script offers every subcommand of the table
 // and the values of its options, and the manual page renders without a warning.
 

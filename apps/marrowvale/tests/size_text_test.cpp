@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sizes and times as ls shows them to people.
 
 #include <marrowvale_tool/size_text.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // On a terminal: a progress line for extract and verify that is erased before any other output
 // reaches the screen, and cat refusing binary data unless forced.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tool_archives.hpp"
 
 #include <marrowvale_sample_archive/sample_archive.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The archives the cases hand to the program, made by our own writer, with what each file holds.

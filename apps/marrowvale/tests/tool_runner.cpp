@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tool_runner.hpp"
 
 #include <algorithm>

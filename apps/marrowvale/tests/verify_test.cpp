@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // verify: nothing but the summary for a sound archive; for a damaged one a line per damaged file,
 // by ascending id, saying what is wrong, and no line for a sound one (a compressed stream shorter
 // than its declared length included).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The directory walk with nothing but the walk, shared by the bare walks the library's open is

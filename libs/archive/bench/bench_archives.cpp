@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bench_archives.hpp"
 
 #include <marrowvale_sample_archive/sample_archive.hpp>

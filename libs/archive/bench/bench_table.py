@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Prints the benchmark figures, each beside its baseline, the ratio and the goal.
 
 Reads Google Benchmark's JSON (run with repetitions, aggregates only: the medians are used),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The archive's decoder beside a byte-at-a-time reference, LZ4's decoder on the same bytes and a
 // plain copy of the output, on four kinds of data. Every figure is output bytes per second.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // get_file for every id of the large archive from one thread and from two threads sharing one
 // DatDatabase, each thread taking every other id; and the same pass with one block budget that
 // the threads share, as a tool's pass over every file takes it. Wall-clock time: the figure is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Archives made to cost work out of all proportion to their size (blocks of 4 bytes that supply no
 // data; see marrowvale_test_support/hostile_archives.hpp), each opened on both read paths: how
 // long the reader takes to refuse them, or to accept the one that is merely long. Beside them, a

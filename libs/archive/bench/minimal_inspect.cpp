@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The least a program can do to inspect 0x09000001: read the header, walk every directory node,
 // gather the file's chain and decompress it, straight on POSIX calls with no index and no error
 // values beyond an exit status. The whole inspection process is timed against this floor.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // MotionTable::read of the sample table beside a pass over the same bytes that builds nothing,
 // and the whole report of that table beside reading it.
 

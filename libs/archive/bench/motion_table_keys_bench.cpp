@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // MotionTable::read beside a skim of the same bytes on tables whose keys a hash map can trip on,
 // and the heap a large table holds beside its size in the file.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "motion_table_skim.hpp"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DatDatabase::open on the large archive, on both read paths, beside the bare directory walk:
 // open, map, gather every node's 1716 bytes from the mapping, unmap, with no entry parsed and no
 // index built; and the same walk with one preadv per block.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // read_file_data of a 200 KiB file, contiguous and scattered blocks, on both read paths, beside
 // the same chain gathered straight out of a mapping into a buffer made beforehand.
 

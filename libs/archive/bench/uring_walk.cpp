@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "uring_walk.hpp"
 
 #include "bare_walk.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any bytes as an archive file, opened on every read path, then every file of its index fetched
 // in one pass with one budget of blocks, and read again in a whole-archive pass. The paths differ
 // only in how bytes reach the reader, so they must agree on everything: the header, the index, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's decoder takes a fast path over whole groups and a careful one near the ends of
 // input and output; on any bytes both together must give exactly what the plain reference decoder
 // gives, one token at a time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A motion table read from any bytes, and, when it reads, its whole report: every section groups,
 // sorts and labels whatever keys and records the bytes hold. No keys may crowd a map's slots:
 // the probes stay in proportion to the entries, which a time-out would not notice on inputs this

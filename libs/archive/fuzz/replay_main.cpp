@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fuzz target without a fuzzing engine: runs its entry point once over each file given, and over
 // every file below each directory given, in name order. The sanitizer build replays the committed
 // corpora and regressions this way, so any compiler can check them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "archive_file.hpp"
 
 #include <marrowvale_common/try.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <marrowvale_dat/block_budget.hpp>
 
 #include "detail/blocks_read.hpp"

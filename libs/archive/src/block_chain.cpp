@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <marrowvale_dat/format.hpp>
 
 #include "block_reader.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "block_reader.hpp"
 
 #include <marrowvale_common/try.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <marrowvale_dat/byte_cursor.hpp>
 
 #include <limits>

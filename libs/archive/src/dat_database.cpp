@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <marrowvale_dat/dat_database.hpp>
 
 #include "database_core.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "database_core.hpp"
 
 #include "decompress_into.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <marrowvale_dat/utils.hpp>
 
 #include "decompress_into.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One line of words for each part of the directory a salvage open passed over.
 
 #include <marrowvale_dat/directory_loss.hpp>

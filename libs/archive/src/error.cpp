@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <marrowvale_dat/error.hpp>
 
 #include <fmt/format.h>

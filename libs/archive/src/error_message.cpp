@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One line of words for each error, from its variant and from the site recorded where it arose.
 
 #include <marrowvale_dat/dat_database.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <marrowvale_dat/flat_map.hpp>
 
 #include "random_seed.hpp"

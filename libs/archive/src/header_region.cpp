@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "header_region.hpp"
 
 #include <marrowvale_dat/byte_cursor.hpp>

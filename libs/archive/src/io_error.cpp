@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <marrowvale_common/quote.hpp>
 #include <marrowvale_dat/io_error.hpp>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pass_workers.hpp"
 
 #include "decompress_into.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "read_failure_words.hpp"
 
 #include <fmt/format.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A pass over many files: each byte of the archive read a small number of times at most, whatever
 // the entries claim. Files are read in ascending id order and claim the bytes they read, so that
 // a file reaching bytes a lower id or a directory node holds is refused there, before they are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the synthetic sample archive to the one path it is given, and nowhere else.
 
 #include <marrowvale_common/try.hpp>

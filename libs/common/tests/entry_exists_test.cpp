@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <marrowvale_common/entry_exists.hpp>
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <marrowvale_common/utf8.hpp>
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <marrowvale_harness/command_line.hpp>
 
 #include <marrowvale_common/try.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <marrowvale_harness/debug.hpp>
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Where the text of write_out() and write_err() goes: the running case's capture, or, with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <marrowvale_harness/command_line.hpp>
 
 #include <gtest/gtest.h>

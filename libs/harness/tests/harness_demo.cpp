@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A program built on the harness, for the run tests: cases that pass, fail, throw and write.
 //
 // HARNESS_DEMO_OUTSIDE=1 makes it write one line to each stream before the run starts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs harness_demo as a child process and checks what a user of the harness sees.
 
 #include <marrowvale_testing/child_process.hpp>

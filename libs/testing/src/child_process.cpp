@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <marrowvale_testing/child_process.hpp>
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <marrowvale_testing/output_lines.hpp>
 
 namespace marrowvale_testing {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <marrowvale_tool_formats/dot_text.hpp>
 
 #include <motion_table_report/labels.hpp>

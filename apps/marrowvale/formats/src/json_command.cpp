@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "json_command.hpp"
 
 #include <marrowvale_vocabulary/motion_command_names.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <marrowvale_tool_formats/motion_table_dot.hpp>
 
 #include <marrowvale_tool_formats/dot_text.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <marrowvale_tool_formats/motion_table_json.hpp>
 
 #include <marrowvale_tool_formats/json_float.hpp>

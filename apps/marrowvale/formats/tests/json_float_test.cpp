@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <marrowvale_tool_formats/json_float.hpp>
 
 #include <fmt/format.h>

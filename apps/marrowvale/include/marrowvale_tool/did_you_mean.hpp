@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Suggestions for a mistyped name: a subcommand or an option.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Which files ls, extract and verify work on: ids, ranges of ids, globs on the 8-digit form and

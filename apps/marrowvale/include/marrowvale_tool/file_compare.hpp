@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Whether a file already at a name in a folder holds given bytes: what lets extract leave a file

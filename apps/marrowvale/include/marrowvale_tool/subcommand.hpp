@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The program is a table of subcommands: a row each, with its name, its help, the options it

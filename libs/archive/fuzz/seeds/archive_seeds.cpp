@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "seed_set.hpp"
 
 #include <marrowvale_dat/format.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the seed corpora: make_fuzz_seeds CORPUS_DIR fills CORPUS_DIR/<target>/seed-*. Files of
 // earlier seeds are replaced; inputs the fuzzer found (any other name) are left alone.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Where things lie in an archive, for code that reads or writes its bytes by hand: the header, the

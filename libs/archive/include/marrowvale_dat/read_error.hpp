@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <marrowvale_common/field_site.hpp>
@@ -44,7 +45,7 @@ struct MARROWVALE_DAT_EXPORT ReadError {
 };
 
 // Printed form: every frame, outermost first, then the cause, and the rewind failure if any:
-// "While parsing field 'y' in Vector3 (at libs/common/.../math.hpp:12): unexpected end of file:
+// "While parsing field 'y' in Vector3 (at libs/common/.../math.hpp:11): unexpected end of file:
 // failed to fill whole buffer".
 MARROWVALE_DAT_EXPORT std::string to_string(const ReadError& error);
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // A pass over many files of an archive (checking or extracting them all): what it gives for each

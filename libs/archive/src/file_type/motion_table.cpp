@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <marrowvale_dat/file_type/motion_table.hpp>
 
 #include <marrowvale_common/try.hpp>

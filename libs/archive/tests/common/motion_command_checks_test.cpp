@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <marrowvale_vocabulary_checks/motion_command_checks.hpp>
 
 #include <marrowvale_harness/harness.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <marrowvale_vocabulary/motion_command_names.hpp>
 
 #include <fmt/format.h>

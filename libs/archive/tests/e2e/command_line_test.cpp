@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The harness's command line as the program's users meet it: capture, filters, --exact, --skip,
 // --list, worker threads and a usage error.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "e2e_archives.hpp"
 
 #include <motion_table_report/header.hpp>

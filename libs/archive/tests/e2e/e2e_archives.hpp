@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The archives the end-to-end cases hand to the program, made by our own writer.

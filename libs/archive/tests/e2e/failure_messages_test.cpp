@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A damaged archive fails the inspection with its message in the harness's failure report on
 // standard output; no report line is written before the failure, so nothing reaches stderr.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The report on a table made here (e2e_archives.cpp), checked for what the table fixes: the
 // counts, the order of the sections, chosen lines of each section, and the closing rule.
 

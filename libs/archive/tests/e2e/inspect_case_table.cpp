@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "inspect_case_table.hpp"
 
 #include <marrowvale_common/entry_exists.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // One run of motion_table_inspect as data: where MARROWVALE_PORTAL_DAT points, the arguments, where

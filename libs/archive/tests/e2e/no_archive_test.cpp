@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Without an archive anywhere the inspection writes its one skip line and passes.
 
 #include "inspect_case_table.hpp"

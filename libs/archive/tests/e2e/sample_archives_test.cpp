@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shared sample archives: the report on standard error is the expected one, by the comparison
 // that lets a swing-links group show its rows in any order.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "text_checks.hpp"
 
 #include <marrowvale_testing/output_lines.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // What a case expects of one output stream, as data: each check says what it looks for and,

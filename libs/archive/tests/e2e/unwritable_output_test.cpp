@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Output that cannot be written: a report lost on standard error fails the inspection, and results
 // lost on standard output are told on standard error; neither run exits 0.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <motion_table_inspect/registered_cases.hpp>
 
 #include <marrowvale_harness/harness.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <marrowvale_dat/file_type/anim_array.hpp>
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "archive_fixture.hpp"
 
 namespace marrowvale_dat::testing {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A catalogue of damaged inputs: each made by our writer, each with the error it must give (or
 // the output it must still give), and for each the proof that the work stayed in proportion: no
 // allocation far beyond what the input can back, and no more blocks read than the archive holds.
@@ -240,7 +241,7 @@ TEST(DamagedArchives, FailClearlyWithoutOutsizedWork) {
          },
          "BinRead(ReadError { cause: Error { kind: UnexpectedEof, message: \"failed to fill whole "
          "buffer\" }, context: [\"While parsing field 'bit_flags' in DatFileEntry (at "
-         "libs/archive/include/marrowvale_dat/file_index.hpp:21)\"] })",
+         "libs/archive/include/marrowvale_dat/file_index.hpp:22)\"] })",
          0},
         {"a full node announcing 62 entries",
          [] {
@@ -256,7 +257,7 @@ TEST(DamagedArchives, FailClearlyWithoutOutsizedWork) {
          },
          "BinRead(ReadError { cause: Error { kind: UnexpectedEof, message: \"failed to fill whole "
          "buffer\" }, context: [\"While parsing field 'bit_flags' in DatFileEntry (at "
-         "libs/archive/include/marrowvale_dat/file_index.hpp:21)\"] })",
+         "libs/archive/include/marrowvale_dat/file_index.hpp:22)\"] })",
          0},
         {"a root branch that leads back to the root",
          [] {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "archive_fixture.hpp"
 #include "detail/blocks_read.hpp"
 
@@ -35,23 +36,23 @@ struct HeaderField {
 };
 
 const HeaderField HEADER_FIELDS[] = {
-    {"magic", 0, 4, 25},
-    {"block_size", 4, 4, 26},
-    {"file_size", 8, 4, 27},
-    {"dataset", 12, 4, 28},
-    {"subset", 16, 4, 29},
-    {"free_head", 20, 4, 30},
-    {"free_tail", 24, 4, 31},
-    {"free_count", 28, 4, 32},
-    {"root_offset", 32, 4, 33},
-    {"new_lru", 36, 4, 34},
-    {"old_lru", 40, 4, 35},
-    {"use_lru", 44, 4, 36},
-    {"master_map_id", 48, 4, 37},
-    {"engine_version", 52, 4, 38},
-    {"game_version", 56, 4, 39},
-    {"version_string", 60, 16, 40},
-    {"version_minor", 76, 4, 41},
+    {"magic", 0, 4, 26},
+    {"block_size", 4, 4, 27},
+    {"file_size", 8, 4, 28},
+    {"dataset", 12, 4, 29},
+    {"subset", 16, 4, 30},
+    {"free_head", 20, 4, 31},
+    {"free_tail", 24, 4, 32},
+    {"free_count", 28, 4, 33},
+    {"root_offset", 32, 4, 34},
+    {"new_lru", 36, 4, 35},
+    {"old_lru", 40, 4, 36},
+    {"use_lru", 44, 4, 37},
+    {"master_map_id", 48, 4, 38},
+    {"engine_version", 52, 4, 39},
+    {"game_version", 56, 4, 40},
+    {"version_string", 60, 16, 41},
+    {"version_minor", 76, 4, 42},
 };
 
 // The debug form of a header cut inside `field`: the 16-byte field reads as one array, the others
@@ -84,16 +85,16 @@ TEST(DatDatabaseOpen, TheWorkedTruncationLengths) {
     } cases[] = {
         {330, "BinRead(ReadError { cause: Error { kind: UnexpectedEof, message: \"failed to fill "
               "whole buffer\" }, context: [\"While parsing field 'file_size' in DatHeader (at "
-              "libs/archive/include/marrowvale_dat/dat_database.hpp:27)\"] })"},
+              "libs/archive/include/marrowvale_dat/dat_database.hpp:28)\"] })"},
         {390, "BinRead(ReadError { cause: Error { kind: UnexpectedEof, message: \"not enough bytes "
               "in reader\" }, context: [\"While parsing field 'version_string' in DatHeader (at "
-              "libs/archive/include/marrowvale_dat/dat_database.hpp:40)\"] })"},
+              "libs/archive/include/marrowvale_dat/dat_database.hpp:41)\"] })"},
         {398, "BinRead(ReadError { cause: Error { kind: UnexpectedEof, message: \"failed to fill "
               "whole buffer\" }, context: [\"While parsing field 'version_minor' in DatHeader (at "
-              "libs/archive/include/marrowvale_dat/dat_database.hpp:41)\"] })"},
+              "libs/archive/include/marrowvale_dat/dat_database.hpp:42)\"] })"},
         {0, "BinRead(ReadError { cause: Error { kind: UnexpectedEof, message: \"failed to fill "
             "whole buffer\" }, context: [\"While parsing field 'magic' in DatHeader (at "
-            "libs/archive/include/marrowvale_dat/dat_database.hpp:25)\"] })"},
+            "libs/archive/include/marrowvale_dat/dat_database.hpp:26)\"] })"},
     };
     for (const auto& c : cases) {
         const auto opened = open_image(Bytes(c.length, 0));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <marrowvale_dat/utils.hpp>
 #include <marrowvale_test_support/lrs_compressor.hpp>
 #include <marrowvale_test_support/reference_lrs_decoder.hpp>

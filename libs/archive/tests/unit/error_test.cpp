@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <marrowvale_dat/error.hpp>
 
 #include <gtest/gtest.h>
@@ -95,22 +96,22 @@ TEST(ReadErrorForms, ShowKindMessageAndEveryFrame) {
     ReadError error = ReadError::end_of_data().with_context(inner).with_context(outer);
     ASSERT_EQ(error.frames.size(), 2u);
     EXPECT_EQ(error.frames[0].message, "While parsing field 'y' in Vector3");
-    EXPECT_EQ(error.frames[0].location.line, 93u);
+    EXPECT_EQ(error.frames[0].location.line, 94u);
 
     const std::string printed = to_string(error);
     // The lines are those of `inner` and `outer` above.
     EXPECT_EQ(printed,
               "While parsing field 'velocity' in MotionData (at "
-              "libs/archive/tests/unit/error_test.cpp:94): While parsing field 'y' in Vector3 (at "
-              "libs/archive/tests/unit/error_test.cpp:93): UnexpectedEof: failed to fill whole "
+              "libs/archive/tests/unit/error_test.cpp:95): While parsing field 'y' in Vector3 (at "
+              "libs/archive/tests/unit/error_test.cpp:94): UnexpectedEof: failed to fill whole "
               "buffer");
 
     const std::string debug = debug_string(error);
     EXPECT_EQ(debug,
               "ReadError { cause: Error { kind: UnexpectedEof, message: \"failed to fill whole "
               "buffer\" }, context: [\"While parsing field 'y' in Vector3 (at "
-              "libs/archive/tests/unit/error_test.cpp:93)\", \"While parsing field 'velocity' in "
-              "MotionData (at libs/archive/tests/unit/error_test.cpp:94)\"] }");
+              "libs/archive/tests/unit/error_test.cpp:94)\", \"While parsing field 'velocity' in "
+              "MotionData (at libs/archive/tests/unit/error_test.cpp:95)\"] }");
 }
 
 TEST(ReadErrorForms, ShowARewindFailure) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <marrowvale_dat/file_index.hpp>
 
 #include "detail/entry_chunks.hpp"

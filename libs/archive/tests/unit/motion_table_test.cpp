@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <marrowvale_dat/file_type/motion_table.hpp>
 #include <marrowvale_test_support/motion_table_writer.hpp>
 
@@ -106,10 +107,10 @@ TEST(MotionTableRead, AVelocityCutAfterSevenBytesNamesY) {
     ASSERT_FALSE(table.has_value());
     ASSERT_EQ(table.error().frames.size(), 1u);
     EXPECT_EQ(table.error().frames[0].message, "While parsing field 'y' in Vector3");
-    EXPECT_EQ(table.error().frames[0].location.line, 10u);
+    EXPECT_EQ(table.error().frames[0].location.line, 11u);
     EXPECT_EQ(to_string(table.error()),
               "While parsing field 'y' in Vector3 (at libs/common/include/marrowvale_common/"
-              "math.hpp:10): UnexpectedEof: failed to fill whole buffer");
+              "math.hpp:11): UnexpectedEof: failed to fill whole buffer");
 }
 
 // Read from a span, a table is what the cursor overload reads from the same bytes, or fails with

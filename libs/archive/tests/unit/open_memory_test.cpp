@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An archive over memory is the same reader over the same bytes: opened from memory, every
 // archive, sound or damaged, gives what it gives opened from a file, file for file and error for
 // error.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // read_file into a caller's buffer gives what get_file gives, in a buffer that fits exactly or with
 // room to spare, and fails without writing into one that is too small; file_length is the size
 // that always fits, read from a compressed file's length prefix alone.

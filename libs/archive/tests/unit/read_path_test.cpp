@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which read path an archive is opened on, and what each does when the file shrinks while open.
 
 #include "archive_fixture.hpp"

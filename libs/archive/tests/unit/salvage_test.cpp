@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening with {.salvage = true}: a directory damaged in a node keeps every entry reachable
 // through the nodes that can be read, and tells what it passed over.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pass over many files: what it gives for each file is what a fetch of that file alone gives,
 // on every layout and through windows of every size; files that share bytes are aliases or
 // refused, naming what they share; an archive that shrinks or changes under the pass fails it.

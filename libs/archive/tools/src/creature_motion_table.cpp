@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "creature_motion_table.hpp"
 
 #include "motion_commands.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "motion_commands.hpp"
 
 #include <marrowvale_vocabulary/motion_command_names.hpp>

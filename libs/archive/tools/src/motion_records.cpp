@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "motion_records.hpp"
 
 namespace marrowvale_sample_archive {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <marrowvale_sample_archive/sample_archive.hpp>
 
 #include <marrowvale_test_support/seeded_random.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <marrowvale_sample_archive/sample_archive.hpp>
 
 #include "creature_motion_table.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shared_bytes_archives.hpp"
 
 #include <marrowvale_dat/format.hpp>

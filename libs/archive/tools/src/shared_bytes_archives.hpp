@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The archives whose entries share bytes, for passes that must read shared bytes once.

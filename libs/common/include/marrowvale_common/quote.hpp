@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Texts and paths as debug forms and messages show them: between double quotes, with everything

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The one way an error is passed up: a result whose failure leaves the function at once, unchanged.

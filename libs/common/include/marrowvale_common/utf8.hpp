@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Strict UTF-8: the shortest form only, no surrogates, nothing above U+10FFFF.

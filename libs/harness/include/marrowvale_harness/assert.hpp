@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Assertions that end only the case that runs them: a failed assertion throws TestFailure, which

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The harness's command line: which cases to run and how. run() reads it; it is public so that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Debug forms for assertion messages: numbers as numbers, texts quoted, an optional as None or

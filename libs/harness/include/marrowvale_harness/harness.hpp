@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // A small test harness for programs whose cases have free-form names ("a::b::c"), run on several

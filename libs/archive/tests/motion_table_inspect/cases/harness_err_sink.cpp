@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "harness_err_sink.hpp"
 
 #include <marrowvale_harness/harness.hpp>

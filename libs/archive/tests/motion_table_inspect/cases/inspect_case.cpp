@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <motion_table_inspect/inspect_case.hpp>
 #include "harness_err_sink.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <motion_table_report/header.hpp>
 
 #include <motion_table_report/labels.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <motion_table_report/links_by_stance.hpp>
 
 #include <motion_table_report/labels.hpp>

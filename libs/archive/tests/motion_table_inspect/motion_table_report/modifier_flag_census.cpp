@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <motion_table_report/modifier_flag_census.hpp>
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <motion_table_report/report.hpp>
 
 #include <motion_table_report/attack_rollup.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <motion_table_report/swing_links.hpp>
 
 #include <motion_table_report/fixed_point.hpp>

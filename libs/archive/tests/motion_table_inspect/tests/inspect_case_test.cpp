@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The inspection case run in-process: locating the archive, its failures, and the sample archives.
 
 #include <motion_table_inspect/inspect_case.hpp>

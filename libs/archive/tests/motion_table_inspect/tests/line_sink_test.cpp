@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <motion_table_report/line_sink.hpp>
 
 #include <gtest/gtest.h>

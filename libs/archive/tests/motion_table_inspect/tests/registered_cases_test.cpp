@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's four cases: names, order, entries, and the file and line recorded for each, which
 // must still be the line that declares its test.
 
@@ -47,14 +48,14 @@ TEST(RegisteredCases, NamesEntriesAndTheLinesThatDeclareThem) {
         "inspect_case.hpp";
     const Case cases[] = {
         {"common::motion_command_names::tests::classify_known_commands",
-         &checks::classify_known_commands, CHECKS, 22, "void classify_known_commands();"},
+         &checks::classify_known_commands, CHECKS, 23, "void classify_known_commands();"},
         {"common::motion_command_names::tests::lookup_known_commands",
-         &checks::lookup_known_commands, CHECKS, 19, "void lookup_known_commands();"},
+         &checks::lookup_known_commands, CHECKS, 20, "void lookup_known_commands();"},
         {"common::motion_command_names::tests::table_is_strictly_sorted_for_binary_search",
-         &checks::table_is_strictly_sorted_for_binary_search, CHECKS, 15,
+         &checks::table_is_strictly_sorted_for_binary_search, CHECKS, 16,
          "void table_is_strictly_sorted_for_binary_search();"},
         {"inspect_human_motion_table_0x09000001", &inspect_human_motion_table_0x09000001,
-         INSPECTION, 40, "void inspect_human_motion_table_0x09000001();"},
+         INSPECTION, 41, "void inspect_human_motion_table_0x09000001();"},
     };
     ASSERT_EQ(REGISTERED_CASES.size(), std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i) {

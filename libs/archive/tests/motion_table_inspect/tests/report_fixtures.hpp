@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Small tables built in the test, and the texts the report is expected to make of them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Each section of the report run on a small table built here.
 
 #include "report_fixtures.hpp"

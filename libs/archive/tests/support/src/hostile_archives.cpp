@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <marrowvale_test_support/hostile_archives.hpp>
 
 #include <marrowvale_test_support/seeded_random.hpp>

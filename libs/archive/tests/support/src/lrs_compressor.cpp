@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <marrowvale_test_support/lrs_compressor.hpp>
 
 #include <algorithm>

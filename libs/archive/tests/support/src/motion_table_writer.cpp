@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <marrowvale_test_support/motion_table_writer.hpp>
 
 #include <algorithm>

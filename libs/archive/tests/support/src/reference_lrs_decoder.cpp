@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <marrowvale_test_support/reference_lrs_decoder.hpp>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <marrowvale_test_support/temp_path.hpp>
 
 #include <atomic>

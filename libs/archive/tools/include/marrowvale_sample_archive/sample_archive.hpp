@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The synthetic sample archive: what the inspection runs on when the user has no archive of their

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The vocabulary of motion commands: every command id known by name, the lookup from id to name,

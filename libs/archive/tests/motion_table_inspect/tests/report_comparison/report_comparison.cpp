@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <motion_table_report_comparison/report_comparison.hpp>
 
 #include <fmt/format.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <marrowvale_dat/file_type/motion_table.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Checks of the motion command vocabulary, run as cases of the inspection program, which

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The program's cases, in the order the harness lists and runs them. Each names the file and line
@@ -26,15 +27,15 @@ inline constexpr std::string_view INSPECT_CASE_HEADER =
 inline constexpr std::array<marrowvale_harness::TestCase, 4> REGISTERED_CASES{{
     {"common::motion_command_names::tests::classify_known_commands",
      &vocabulary_checks::classify_known_commands,
-     {VOCABULARY_CHECKS_HEADER, 22}},
+     {VOCABULARY_CHECKS_HEADER, 23}},
     {"common::motion_command_names::tests::lookup_known_commands",
      &vocabulary_checks::lookup_known_commands,
-     {VOCABULARY_CHECKS_HEADER, 19}},
+     {VOCABULARY_CHECKS_HEADER, 20}},
     {"common::motion_command_names::tests::table_is_strictly_sorted_for_binary_search",
      &vocabulary_checks::table_is_strictly_sorted_for_binary_search,
-     {VOCABULARY_CHECKS_HEADER, 15}},
+     {VOCABULARY_CHECKS_HEADER, 16}},
     {"inspect_human_motion_table_0x09000001", &inspect_human_motion_table_0x09000001,
-     {INSPECT_CASE_HEADER, 40}},
+     {INSPECT_CASE_HEADER, 41}},
 }};
 
 }  // namespace motion_table_inspect
