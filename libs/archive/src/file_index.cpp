@@ -53,30 +53,31 @@ FileIndex FileIndexBuilder::in_id_order(std::size_t count, const WalkOrder& at) 
     for (std::size_t i = 0; i < count; ++i) keys[i] = (std::uint64_t{at(i).id} << 32) | i;
     sort_by_high_word(keys);
 
-    std::vector<std::uint64_t> replaced;  // the walk places of shadowed entries
-    index.entries_.reserve(count);
+    // The last of each run of one id is kept; the keys of the kept entries move to the front, in
+    // order, and the walk places of the others are set aside.
+    std::vector<std::uint64_t> replaced;
+    std::size_t kept = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        const auto place = static_cast<std::uint32_t>(keys[i]);
         if (i + 1 < count && keys[i + 1] >> 32 == keys[i] >> 32) {
-            replaced.push_back(place);
-            continue;
+            replaced.push_back(static_cast<std::uint32_t>(keys[i]));
+        } else {
+            keys[kept++] = keys[i];
         }
-        index.entries_.push_back(at(place));
+    }
+    // Gathered from walk order, which the sort has scattered: fetching a few ahead hides the
+    // cache misses.
+    constexpr std::size_t AHEAD = 8;
+    index.entries_.resize(kept);
+    for (std::size_t i = 0; i < kept; ++i) {
+        if (i + AHEAD < kept) __builtin_prefetch(&at(static_cast<std::uint32_t>(keys[i + AHEAD])));
+        index.entries_[i] = at(static_cast<std::uint32_t>(keys[i]));
     }
     if (!replaced.empty()) {
         std::ranges::sort(replaced);
         index.shadowed_.reserve(replaced.size());
         for (const std::uint64_t place : replaced) index.shadowed_.push_back(at(place));
     }
-
-    // The slots are touched in random order: fetching a few ahead hides the cache misses.
-    constexpr std::size_t AHEAD = 16;
-    const std::vector<DatFileEntry>& entries = index.entries_;
-    index.positions_.reserve(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (i + AHEAD < entries.size()) index.positions_.prefetch(entries[i + AHEAD].id);
-        index.positions_.find_or_add(entries[i].id);
-    }
+    index.positions_.add_distinct(&index.entries_.data()->id, kept, sizeof(DatFileEntry));
     return index;
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 namespace marrowvale_dat::detail {
 
@@ -35,6 +36,26 @@ std::uint32_t FlatKeyIndex::find_or_add(std::uint32_t key) {
             return ABSENT;
         }
         if (slot.key == key) return slot.position - 1;
+    }
+}
+
+void FlatKeyIndex::add_distinct(const std::uint32_t* first, std::size_t count,
+                                std::size_t stride) {
+    reserve(size_ + count);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(first);
+    const auto key_at = [&](std::size_t i) {
+        std::uint32_t key;
+        std::memcpy(&key, bytes + i * stride, sizeof key);
+        return key;
+    };
+    // The slots are touched in random order: fetching a few ahead hides the cache misses.
+    constexpr std::size_t AHEAD = 16;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + AHEAD < count) prefetch(key_at(i + AHEAD));
+        const std::uint32_t key = key_at(i);
+        std::size_t at = home_of(key);
+        while (slots_[at].position != 0) at = (at + 1) & mask_;
+        slots_[at] = {key, static_cast<std::uint32_t>(++size_)};
     }
 }
 

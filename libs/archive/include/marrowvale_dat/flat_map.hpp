@@ -52,6 +52,11 @@ public:
     // Starts fetching the slot where a search for `key` begins, for a find_or_add a little later.
     void prefetch(std::uint32_t key) const;
 
+    // Adds `count` keys, no two alike and none held already, at positions size() onwards: the
+    // i-th key at `first` advanced by i * `stride` bytes (a field of an array of records). Faster
+    // than adding them one by one, since none is looked for first.
+    void add_distinct(const std::uint32_t* first, std::size_t count, std::size_t stride);
+
     // Takes back the key that find_or_add added last, when what it stands for could not be stored.
     void remove_last_added(std::uint32_t key);
 
