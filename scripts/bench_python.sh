@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/setup.sh
+scripts/setup.sh --python
 cmake --preset bench -DMARROWVALE_BUILD_PYTHON=ON >/dev/null
 cmake --build --preset bench --target marrowvale_python read_every_file make_sample_archive \
   marrowvale

@@ -16,7 +16,7 @@ build=${1:-build/default}
 shift || true
 python=/usr/bin/python3
 
-scripts/setup.sh
+scripts/setup.sh --python
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake --preset default -DMARROWVALE_BUILD_PYTHON=ON >/dev/null

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "motion_table_text.hpp"
 
-#include <formats/motion_table_json.hpp>
+#include <marrowvale_tool_formats/motion_table_json.hpp>
 #include <motion_table_report/line_sink.hpp>
 
 #include <marrowvale_dat/file_type/motion_table.hpp>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "vocabulary_bindings.hpp"
 
-#include <common/motion_command_names.hpp>
+#include <marrowvale_vocabulary/motion_command_names.hpp>
 
 #include <pybind11/stl.h>
 
