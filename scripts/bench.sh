@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Sets up, builds and runs the benchmarks, then prints each figure beside its baseline and goal.
-# Takes about two minutes once built, and the whole passes (scripts/bench_passes.sh) about one
-# more. Results (JSON, logs) go to build/bench/results/.
+# Takes about two minutes once built, the whole passes (scripts/bench_passes.sh) about one more
+# and the Python package's figures (scripts/bench_python.sh) a minute. Results (JSON, logs) go to
+# build/bench/results/.
 # Extra arguments go to the benchmark program, e.g. --benchmark_filter=decompress.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh libbenchmark-dev liblz4-dev liburing-dev hyperfine heaptrack zip unzip
-command -v python3 >/dev/null || scripts/setup.sh python3
+[ -x /usr/bin/python3 ] || scripts/setup.sh python3
 cmake --preset bench >/dev/null
 cmake --build --preset bench --target marrowvale_bench minimal_inspect motion_table_inspect \
   make_sample_archive marrowvale
@@ -76,7 +77,7 @@ peak=$(heaptrack_print "$results"/heaptrack_inspect.*zst 2>/dev/null \
 echo
 echo "$(date -u '+%Y-%m-%d %H:%M UTC'); $(nproc) cores, $(lscpu | sed -n 's/^Model name: *//p'),"\
   "kernel $(uname -r)"
-python3 libs/archive/bench/bench_table.py \
+/usr/bin/python3 libs/archive/bench/bench_table.py \
   --benchmarks "$results/benchmarks.json" \
   --processes "$results/processes_compact.json" \
   --scattered-processes "$results/processes_scattered.json" \
@@ -95,9 +96,13 @@ if [ ! -e "$zip_archive" ]; then
   rm -rf "$files"
 fi
 echo
-python3 apps/marrowvale/bench/compare_with_unzip.py --tool "$tool" --archive "$archive" \
+/usr/bin/python3 apps/marrowvale/bench/compare_with_unzip.py --tool "$tool" --archive "$archive" \
   --zip "$zip_archive" --scratch "$build/extract_scratch" --rounds 5
 
 # Whole-archive passes: verify and extract against cat and tar, and on archives sharing bytes.
 echo
 scripts/bench_passes.sh
+
+# The Python package against the same work in C++ and the tool.
+echo
+scripts/bench_python.sh

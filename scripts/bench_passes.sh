@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh hyperfine tar time
-command -v python3 >/dev/null || scripts/setup.sh python3
+[ -x /usr/bin/python3 ] || scripts/setup.sh python3
 cmake --preset bench >/dev/null
 cmake --build --preset bench --target make_sample_archive marrowvale
 
@@ -52,7 +52,7 @@ if [ ! -e "$tar_file" ]; then
   rm -rf "$files"
 fi
 
-python3 apps/marrowvale/bench/whole_passes.py --tool "$tool" \
+/usr/bin/python3 apps/marrowvale/bench/whole_passes.py --tool "$tool" \
   --forward "$forward" --shuffled "$shuffled" --tar "$tar_file" \
   --scratch "$scratch" "${bounded[@]}" \
   --sharing "overlap, 8000 entries=$rest_8000" \

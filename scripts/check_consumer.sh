@@ -55,6 +55,17 @@ if [ "$shared" = ON ]; then
     || fail "the shared install tree has no libmarrowvale_dat.so.0"
 fi
 
+python=$(sed -n 's/^MARROWVALE_BUILD_PYTHON:[A-Z]*=//p' "$build/CMakeCache.txt")
+if [ "$python" = ON ]; then
+  step "the Python package in the install tree"
+  site=$(find "$work/prefix" -path '*/dist-packages/marrowvale' -type d | head -n 1)
+  [ -n "$site" ] || fail "the install tree has no Python package marrowvale"
+  count=$(PYTHONPATH=$(dirname "$site") /usr/bin/python3 -c \
+    'import marrowvale, sys; print(len(marrowvale.open(sys.argv[1])))' "$work/portal.dat") \
+    || fail "the installed Python package cannot read $work/portal.dat"
+  [ "$count" = 200 ] || fail "the installed Python package lists $count files, not 200"
+fi
+
 step "find_package against the install tree"
 quietly cmake -S examples -B "$work/installed" -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix"
 quietly cmake --build "$work/installed"
@@ -151,8 +162,8 @@ kept=$(sed -n 's/^salvaged: \([0-9]*\) files$/\1/p' <<<"$damaged")
 truncated=$(section "$out" "salvage_archive truncated.dat")
 grep -q "^open: .*runs past the end of the archive at .*(1000 bytes)" <<<"$truncated" \
   || fail "the truncated archive's message: $truncated"
-if command -v python3 >/dev/null; then
-  section "$out" "motion_table_json portal.dat" | python3 -c \
+if [ -x /usr/bin/python3 ]; then
+  section "$out" "motion_table_json portal.dat" | /usr/bin/python3 -c \
     'import json, sys; t = json.load(sys.stdin); assert t["id"] == "0x09000001" and t["cycles"]' \
     || fail "motion_table_json does not write the table as JSON"
 fi

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Sets up, builds and runs every test, then builds the examples against the install tree, through
-# add_subdirectory and with pkg-config (scripts/check_consumer.sh), and the same over shared
-# libraries with the Debian packages made from them (scripts/check_packages.sh: installed with
-# apt-get in CI, unpacked elsewhere). In CI (CI=true) warnings are errors, and the sanitizer stages
-# follow (scripts/sanitize.sh: ASan+UBSan, ThreadSanitizer, fuzz corpus replay).
+# Sets up, builds and runs every test, the Python package's among them (scripts/test_python.sh:
+# installed with pip into a fresh virtual environment, tested with pytest). Then builds the
+# examples against the install tree, through add_subdirectory and with pkg-config
+# (scripts/check_consumer.sh), and the same over shared libraries with the Debian packages made
+# from them (scripts/check_packages.sh: installed with apt-get in CI, unpacked elsewhere). In CI
+# (CI=true) warnings are errors, and the sanitizer stages follow (scripts/sanitize.sh: ASan+UBSan,
+# ThreadSanitizer, fuzz corpus replay).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,14 +14,15 @@ preset=default
 [ "${CI:-}" = "true" ] && preset=ci
 # The ci preset also builds the benchmarks, so that warnings are errors in every target.
 if [ "$preset" = ci ]; then
-  scripts/setup.sh pkg-config libbenchmark-dev liblz4-dev liburing-dev
+  scripts/setup.sh --python pkg-config libbenchmark-dev liblz4-dev liburing-dev
 else
-  scripts/setup.sh pkg-config
+  scripts/setup.sh --python pkg-config
 fi
 
-cmake --preset "$preset"
+cmake --preset "$preset" -DMARROWVALE_BUILD_PYTHON=ON
 cmake --build --preset "$preset"
 ctest --preset "$preset" -j "$(nproc)"
+scripts/test_python.sh "build/$preset"
 scripts/check_consumer.sh "build/$preset"
 scripts/check_packages.sh
 
