@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -17,7 +18,7 @@ namespace {
 // of a least-significant-digit radix sort, 11 bits each. A hundred thousand keys sort several
 // times faster this way than with a comparison sort, and opening an archive is mostly this and
 // the reads. A pass whose digit is the same for every key moves nothing and is skipped.
-void sort_by_high_word(std::vector<std::uint64_t>& keys) {
+void sort_by_high_word(std::span<std::uint64_t> keys) {
     constexpr unsigned DIGIT_BITS = 11;
     constexpr std::size_t BUCKETS = std::size_t{1} << DIGIT_BITS;
     constexpr unsigned PASSES = 3;
@@ -28,15 +29,19 @@ void sort_by_high_word(std::vector<std::uint64_t>& keys) {
     for (const std::uint64_t key : keys) {
         for (unsigned pass = 0; pass < PASSES; ++pass) ++counts[pass][digit(key, pass)];
     }
-    std::vector<std::uint64_t> scratch(keys.size());
+    // Left unfilled: every slot is written before it is read, and the pages are touched once.
+    const auto scratch = std::make_unique_for_overwrite<std::uint64_t[]>(keys.size());
+    std::uint64_t* from = keys.data();
+    std::uint64_t* to = scratch.get();
     for (unsigned pass = 0; pass < PASSES; ++pass) {
         std::array<std::size_t, BUCKETS>& count = counts[pass];
         if (count[digit(keys.front(), pass)] == keys.size()) continue;
         std::size_t start = 0;
         for (std::size_t& bucket : count) start += std::exchange(bucket, start);
-        for (const std::uint64_t key : keys) scratch[count[digit(key, pass)]++] = key;
-        keys.swap(scratch);
+        for (std::size_t i = 0; i < keys.size(); ++i) to[count[digit(from[i], pass)]++] = from[i];
+        std::swap(from, to);
     }
+    if (from != keys.data()) std::copy_n(from, keys.size(), keys.data());
 }
 
 }  // namespace
@@ -49,9 +54,9 @@ FileIndex FileIndexBuilder::in_id_order(std::size_t count, const WalkOrder& at) 
     if (count == 0) return index;
     // Each entry's id above its place in the walk: sorted by id, entries with one id stand in walk
     // order, and the last of them is the one kept.
-    std::vector<std::uint64_t> keys(count);
+    const auto keys = std::make_unique_for_overwrite<std::uint64_t[]>(count);
     for (std::size_t i = 0; i < count; ++i) keys[i] = (std::uint64_t{at(i).id} << 32) | i;
-    sort_by_high_word(keys);
+    sort_by_high_word({keys.get(), count});
 
     // The last of each run of one id is kept; the keys of the kept entries move to the front, in
     // order, and the walk places of the others are set aside.
@@ -67,10 +72,10 @@ FileIndex FileIndexBuilder::in_id_order(std::size_t count, const WalkOrder& at) 
     // Gathered from walk order, which the sort has scattered: fetching a few ahead hides the
     // cache misses.
     constexpr std::size_t AHEAD = 8;
-    index.entries_.resize(kept);
+    index.entries_.reserve(kept);
     for (std::size_t i = 0; i < kept; ++i) {
         if (i + AHEAD < kept) __builtin_prefetch(&at(static_cast<std::uint32_t>(keys[i + AHEAD])));
-        index.entries_[i] = at(static_cast<std::uint32_t>(keys[i]));
+        index.entries_.push_back(at(static_cast<std::uint32_t>(keys[i])));
     }
     if (!replaced.empty()) {
         std::ranges::sort(replaced);
