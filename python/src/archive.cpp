@@ -40,12 +40,29 @@ py::list entry_list(std::span<const DatFileEntry> entries) {
     return list;
 }
 
-// The bytes of file `id`, read without the GIL; raises the fetch's error.
+// Handing the GIL to a waiting thread and taking it back costs several microseconds of system
+// time, more than reading a small file takes: threads reading many small files would spend more
+// CPU passing the GIL to and fro than reading. Files stored in fewer bytes than this are read
+// with the GIL held; longer reads, where other threads gain from running meanwhile, without it.
+constexpr std::uint32_t GIL_RELEASE_BYTES = 64 * 1024;
+
+// Releases the GIL for its lifetime when reading `entry` takes long enough to be worth it.
+class ReleaseForLongReads {
+public:
+    explicit ReleaseForLongReads(const DatFileEntry* entry) {
+        if (entry == nullptr || entry->size >= GIL_RELEASE_BYTES) release_.emplace();
+    }
+
+private:
+    std::optional<py::gil_scoped_release> release_;
+};
+
+// The bytes of file `id`, the GIL released when the read is long; raises the fetch's error.
 std::vector<std::uint8_t> fetch_or_raise(const SharedDatabase& open, std::uint32_t id, bool raw,
                                          py::handle archive_path) {
     std::expected<std::vector<std::uint8_t>, DatError> bytes;
     {
-        const py::gil_scoped_release release;
+        const ReleaseForLongReads release(open->database.files().find(id));
         bytes = fetch_file(open->database, id, raw);
     }
     if (!bytes) raise_fetch_error(id, bytes.error(), archive_path);
@@ -165,7 +182,7 @@ py::bytes Archive::read(py::handle id, bool raw) const {
         reinterpret_cast<std::uint8_t*>(PyBytes_AS_STRING(bytes.ptr())), entry.size);
     std::expected<std::size_t, DatError> read;
     {
-        const py::gil_scoped_release release;
+        const ReleaseForLongReads release(&entry);
         read = open->database.read_file(file_id, room);
     }
     if (!read) raise_fetch_error(file_id, read.error(), path_);
@@ -196,7 +213,7 @@ std::size_t Archive::read_into(py::handle id, py::handle buffer, bool raw) const
     std::expected<std::size_t, DatError> read;
     std::optional<std::expected<std::uint64_t, DatError>> needed;
     {
-        const py::gil_scoped_release release;
+        const ReleaseForLongReads release(&entry);
         read = open->database.read_file(file_id, room);
         // Too small a buffer is the one failure that is the caller's.
         if (!read && read.error().get_if<marrowvale_dat::error::Other>() != nullptr) {

@@ -20,7 +20,8 @@ constexpr const char* ARCHIVE_DOC =
 Made by marrowvale.open(). Use it in a with statement, or call close().
 Entries come by ascending id; ids are ints (0x09000001), and an Entry
 may stand for its id wherever one is taken. Any number of threads may
-read from one archive at once: reads release the GIL. Closing it while
+read from one archive at once: reads of files of 64 KiB or more release
+the GIL (shorter ones take less time than handing it over). Closing it while
 other threads read lets their reads finish; anything asked of it after
 that raises ValueError, as a closed file does.)";
 
