@@ -5,7 +5,7 @@
 #include "block_reader.hpp"
 #include "chain_observer.hpp"
 #include "database_core.hpp"
-#include "detail/entry_chunks.hpp"
+#include "detail/file_index_builder.hpp"
 
 #include <marrowvale_common/try.hpp>
 
@@ -107,9 +107,9 @@ std::expected<void, DatError> DatabaseCore::read_node(std::uint32_t offset, bool
     // second branch to the node was told already.
     detail::FlatKeyIndex visited;
     std::vector<bool> told_twice;
-    // Entries go straight from each node into storage that grows in chunks without moving them;
-    // the index sorts them into its own array once the walk is done.
-    detail::EntryChunks in_walk_order;
+    // Entries go straight from each node into one array, which the index sorts in place and keeps
+    // once the walk is done.
+    detail::EntryArray in_walk_order;
     // Nodes still to read, each with its level (the root is level 1) and the node whose branch
     // word named it (0 for the root).
     struct Pending {
@@ -210,7 +210,7 @@ std::expected<void, DatError> DatabaseCore::read_node(std::uint32_t offset, bool
             pending.push_back({node.branches[j], level + 1, node_offset});
         }
     }
-    files_ = detail::FileIndexBuilder::from_walk(in_walk_order);
+    files_ = detail::FileIndexBuilder::from_walk(std::move(in_walk_order));
     shape_ = shape;
     node_runs_ = std::move(node_runs.runs);
     losses_ = std::move(losses);

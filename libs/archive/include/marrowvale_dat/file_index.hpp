@@ -32,7 +32,45 @@ struct DatFileEntry {
 };
 
 namespace detail {
+
 struct FileIndexBuilder;
+
+// Entries in one block of memory, grown with realloc, which moves the pages of a large block
+// instead of copying them: the directory walk's array becomes the index's without a second copy,
+// and a growing array never holds two copies of itself. Throws std::bad_alloc as a vector does.
+class MARROWVALE_DAT_EXPORT EntryArray {
+public:
+    EntryArray() = default;
+    EntryArray(std::span<const DatFileEntry> entries);
+    EntryArray(const EntryArray& other);
+    EntryArray& operator=(const EntryArray& other);
+    EntryArray(EntryArray&& other) noexcept;
+    EntryArray& operator=(EntryArray&& other) noexcept;
+    ~EntryArray();
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    DatFileEntry* data() { return data_; }
+    const DatFileEntry* data() const { return data_; }
+    DatFileEntry& operator[](std::size_t at) { return data_[at]; }
+    const DatFileEntry& operator[](std::size_t at) const { return data_[at]; }
+    const DatFileEntry* begin() const { return data_; }
+    const DatFileEntry* end() const { return data_ + size_; }
+
+    // Adds entries at the end, in order.
+    void append(std::span<const DatFileEntry> entries);
+    void push_back(const DatFileEntry& entry) { append({&entry, 1}); }
+    // Keeps the first `size` entries and gives back the room past them.
+    void truncate(std::size_t size);
+
+private:
+    void reallocate(std::size_t capacity);
+
+    DatFileEntry* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
 }  // namespace detail
 
 // The archive's index: one entry per distinct file id, in one array in ascending id order, which a
@@ -42,7 +80,7 @@ struct FileIndexBuilder;
 // to collide its ids on purpose. Copying an index copies every entry.
 class MARROWVALE_DAT_EXPORT FileIndex {
 public:
-    using const_iterator = std::vector<DatFileEntry>::const_iterator;
+    using const_iterator = const DatFileEntry*;
 
     FileIndex() = default;
     // Indexes entries in the order the directory walk met them: of two entries with one id, the
@@ -56,7 +94,7 @@ public:
     const DatFileEntry* find(std::uint32_t id) const;
 
     // Every entry, in ascending id order.
-    std::span<const DatFileEntry> entries() const { return entries_; }
+    std::span<const DatFileEntry> entries() const { return {entries_.data(), entries_.size()}; }
     // The entries whose id's top byte is `type` (the file type, 0x09 for motion tables), in
     // ascending id order: empty when the archive has none. Two binary searches; nothing copied.
     std::span<const DatFileEntry> of_type(std::uint8_t type) const;
@@ -72,7 +110,7 @@ public:
 private:
     friend struct detail::FileIndexBuilder;
 
-    std::vector<DatFileEntry> entries_;  // ascending id
+    detail::EntryArray entries_;  // ascending id
     std::vector<DatFileEntry> shadowed_;
     detail::FlatKeyIndex positions_;  // id to its position in entries_
 };

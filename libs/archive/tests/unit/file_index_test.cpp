@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <marrowvale_dat/file_index.hpp>
 
-#include "detail/entry_chunks.hpp"
+#include "detail/file_index_builder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -117,18 +117,28 @@ TEST(FileIndex, FindsTheLastEntryOfEachIdInWalkOrder) {
     }
 }
 
-// Entries added a node's run at a time stand in the order added, across chunk boundaries.
-TEST(EntryChunks, AppendedRunsKeepTheirOrderAcrossChunks) {
-    using detail::EntryChunks;
+// Entries added a node's run at a time stand in the order added, however often the array grows;
+// a copy holds the same, and truncating keeps the front.
+TEST(EntryArray, AppendedRunsKeepTheirOrderThroughGrowthCopiesAndTruncation) {
+    using detail::EntryArray;
     std::vector<DatFileEntry> all;
-    for (std::uint32_t i = 0; i < 3 * EntryChunks::CHUNK_SIZE + 5; ++i) all.push_back(entry(i, i));
-    EntryChunks chunks;
+    for (std::uint32_t i = 0; i < 20'005; ++i) all.push_back(entry(i, i));
+    EntryArray array;
     for (std::size_t at = 0; at < all.size(); at += 61) {
-        chunks.append(std::span(all).subspan(at, std::min<std::size_t>(61, all.size() - at)));
+        array.append(std::span(all).subspan(at, std::min<std::size_t>(61, all.size() - at)));
     }
-    chunks.append({});
-    ASSERT_EQ(chunks.size(), all.size());
-    EXPECT_TRUE(std::equal(chunks.begin(), chunks.end(), all.begin(), all.end()));
+    array.append({});
+    ASSERT_EQ(array.size(), all.size());
+    EXPECT_TRUE(std::equal(array.begin(), array.end(), all.begin(), all.end()));
+
+    EntryArray copy = array;
+    array.truncate(100);
+    EXPECT_TRUE(std::equal(array.begin(), array.end(), all.begin(), all.begin() + 100));
+    EXPECT_TRUE(std::equal(copy.begin(), copy.end(), all.begin(), all.end()));
+    copy.truncate(0);
+    EXPECT_TRUE(copy.empty());
+    copy.push_back(all[7]);
+    EXPECT_EQ(copy[0], all[7]);
 }
 
 // Every distinct id stays findable, and iteration gives each kept entry once; the replaced
@@ -154,12 +164,12 @@ TEST(FileIndex, IteratesOverEachDistinctIdOnce) {
     }
 }
 
-// Ids drawn from a narrow range over several chunks, against the plain rule: an entry is shadowed
+// Ids drawn from a narrow range, many of them repeated, against the plain rule: an entry is shadowed
 // when its id comes again later in the walk.
 TEST(FileIndex, ShadowsEveryEntryWhoseIdComesAgainLater) {
-    detail::EntryChunks in_walk_order;
+    detail::EntryArray in_walk_order;
     std::uint32_t state = 12345;
-    for (std::uint32_t i = 0; i < 3 * detail::EntryChunks::CHUNK_SIZE; ++i) {
+    for (std::uint32_t i = 0; i < 12'000; ++i) {
         state = state * 1664525u + 1013904223u;
         in_walk_order.push_back(entry((state >> 8) % 5000, i));
     }
@@ -171,7 +181,7 @@ TEST(FileIndex, ShadowsEveryEntryWhoseIdComesAgainLater) {
     }
     ASSERT_FALSE(expected.empty());
 
-    const FileIndex index = detail::FileIndexBuilder::from_walk(in_walk_order);
+    const FileIndex index = detail::FileIndexBuilder::from_walk(in_walk_order);  // a copy
     EXPECT_EQ(index.size(), last.size());
     EXPECT_EQ(index.size() + index.shadowed().size(), in_walk_order.size());
     EXPECT_EQ(index.shadowed(), expected);
