@@ -147,16 +147,29 @@ private:
     }
 
     // The options of the command the error concerns and of those it lies in, which it takes too.
+    // A subcommand's own option, spelt right, was given before the subcommand: it is told where
+    // it goes rather than offered back as a guess.
     std::string option_suggestion(std::string_view given) const {
+        const std::string_view name = given.substr(0, given.find('='));
         std::vector<std::string> names;
         for (const CLI::App* command = deepest_parsed(); command != nullptr;
              command = command->get_parent()) {
+            const std::size_t own = names.size();
             for (const CLI::Option* option : command->get_options()) {
-                for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
-                for (const std::string& name : option->get_snames()) names.push_back("-" + name);
+                for (const std::string& long_name : option->get_lnames()) {
+                    names.push_back("--" + long_name);
+                }
+                for (const std::string& short_name : option->get_snames()) {
+                    names.push_back("-" + short_name);
+                }
+            }
+            if (command != &app_ && std::find(names.begin() + static_cast<std::ptrdiff_t>(own),
+                                              names.end(), name) != names.end()) {
+                return fmt::format("; {} is an option of '{}': give it after '{}'", name,
+                                   command->get_name(), command->get_name());
             }
         }
-        return did_you_mean(given.substr(0, given.find('=')), names);
+        return did_you_mean(name, names);
     }
 
     const CLI::App* deepest_parsed() const {

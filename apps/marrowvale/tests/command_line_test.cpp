@@ -129,6 +129,16 @@ const UsageCase USAGE_CASES[] = {
      {"--jbos", "3", "-a", "x.dat", "ls"},
      "marrowvale: the following arguments were not expected: 3 --jbos; did you mean '--jobs'?",
      run_help_of("ls")},
+    {"subcommand_option_before_the_subcommand",
+     {"-a", "x.dat", "--sort", "size", "ls"},
+     "marrowvale: the following arguments were not expected: size --sort; --sort is an option "
+     "of 'ls': give it after 'ls'",
+     run_help_of("ls")},
+    {"subcommand_flag_before_the_subcommand",
+     {"-a", "x.dat", "--salvage", "info"},
+     "marrowvale: the following argument was not expected: --salvage; --salvage is an option of "
+     "'info': give it after 'info'",
+     run_help_of("info")},
     {"option_of_another_subcommand",
      {"ls", "--force"},
      "marrowvale: the following argument was not expected: --force",
