@@ -57,12 +57,14 @@ private:
     std::optional<py::gil_scoped_release> release_;
 };
 
-// The bytes of file `id`, the GIL released when the read is long; raises the fetch's error.
-std::vector<std::uint8_t> fetch_or_raise(const SharedDatabase& open, std::uint32_t id, bool raw,
+// The bytes of file `id`, whose entry the caller has looked up (null when it is not there), the
+// GIL released when the read is long; raises the fetch's error.
+std::vector<std::uint8_t> fetch_or_raise(const SharedDatabase& open, std::uint32_t id,
+                                         const DatFileEntry* entry, bool raw,
                                          py::handle archive_path) {
     std::expected<std::vector<std::uint8_t>, DatError> bytes;
     {
-        const ReleaseForLongReads release(open->database.files().find(id));
+        const ReleaseForLongReads release(entry);
         bytes = fetch_file(open->database, id, raw);
     }
     if (!bytes) raise_fetch_error(id, bytes.error(), archive_path);
@@ -171,7 +173,7 @@ py::bytes Archive::read(py::handle id, bool raw) const {
     const std::uint32_t file_id = file_id_argument(id);
     const DatFileEntry& entry = entry_or_raise(*open, file_id);
     if (raw || entry.is_compressed()) {
-        const std::vector<std::uint8_t> bytes = fetch_or_raise(open, file_id, raw, path_);
+        const std::vector<std::uint8_t> bytes = fetch_or_raise(open, file_id, &entry, raw, path_);
         return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
     }
     // A stored file is gathered straight into the bytes object, which nothing else sees yet.
@@ -206,7 +208,7 @@ std::size_t Archive::read_into(py::handle id, py::handle buffer, bool raw) const
                                        static_cast<std::size_t>(view.len));
     if (raw) {
         if (entry.size > room.size()) raise_too_small(file_id, entry.size, room.size());
-        const std::vector<std::uint8_t> bytes = fetch_or_raise(open, file_id, true, path_);
+        const std::vector<std::uint8_t> bytes = fetch_or_raise(open, file_id, &entry, true, path_);
         std::ranges::copy(bytes, room.begin());
         return bytes.size();
     }
@@ -244,7 +246,8 @@ std::size_t Archive::length(py::handle id, bool raw) const {
 py::object Archive::motion_table(py::handle id) const {
     const SharedDatabase open = database();
     const std::uint32_t file_id = file_id_argument(id);
-    const std::vector<std::uint8_t> bytes = fetch_or_raise(open, file_id, false, path_);
+    const std::vector<std::uint8_t> bytes =
+        fetch_or_raise(open, file_id, open->database.files().find(file_id), false, path_);
     std::expected<std::string, TableFailure> json;
     {
         const py::gil_scoped_release release;

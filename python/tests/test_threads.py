@@ -37,24 +37,27 @@ def test_closing_while_threads_read_lets_their_reads_finish(sample):
     archive = marrowvale.open(sample)
     entries = list(archive)
     expected = {entry.id: archive.read(entry) for entry in entries}
-    started = threading.Barrier(5)
+    # Each thread has read once before the archive is closed: a read of a small file keeps the
+    # GIL, so without this a thread may not be scheduled at all before the close.
+    reading = threading.Barrier(5)
     outcomes = []
 
     def read_until_closed() -> None:
-        started.wait()
         reads = 0
         try:
             while True:
                 entry = entries[reads % len(entries)]
                 assert archive.read(entry.id) == expected[entry.id]
                 reads += 1
+                if reads == 1:
+                    reading.wait()
         except ValueError as error:
             outcomes.append((str(error), reads))
 
     threads = [threading.Thread(target=read_until_closed) for _ in range(4)]
     for thread in threads:
         thread.start()
-    started.wait()
+    reading.wait()
     archive.verify()  # reads the whole archive while the threads read too
     archive.close()
     for thread in threads:

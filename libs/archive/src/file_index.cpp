@@ -87,14 +87,15 @@ void sort_places_by_id(std::span<std::uint32_t> places, std::uint32_t* scratch,
         return static_cast<std::size_t>(id >> (DIGIT_BITS * pass)) & (BUCKETS - 1);
     };
     std::vector<std::array<std::size_t, BUCKETS>> counts(PASSES);
-    for (std::size_t i = 0; i < places.size(); ++i) {
-        for (unsigned pass = 0; pass < PASSES; ++pass) ++counts[pass][digit(entries[i].id, pass)];
+    for (const std::uint32_t place : places) {
+        const std::uint32_t id = entries[place].id;
+        for (unsigned pass = 0; pass < PASSES; ++pass) ++counts[pass][digit(id, pass)];
     }
     std::uint32_t* from = places.data();
     std::uint32_t* to = scratch;
     for (unsigned pass = 0; pass < PASSES; ++pass) {
         std::array<std::size_t, BUCKETS>& count = counts[pass];
-        if (count[digit(entries[0].id, pass)] == places.size()) continue;
+        if (count[digit(entries[places[0]].id, pass)] == places.size()) continue;
         std::size_t start = 0;
         for (std::size_t& bucket : count) start += std::exchange(bucket, start);
         for (std::size_t i = 0; i < places.size(); ++i) {

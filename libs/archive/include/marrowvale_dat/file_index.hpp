@@ -41,7 +41,7 @@ struct FileIndexBuilder;
 class MARROWVALE_DAT_EXPORT EntryArray {
 public:
     EntryArray() = default;
-    EntryArray(std::span<const DatFileEntry> entries);
+    explicit EntryArray(std::span<const DatFileEntry> entries);
     EntryArray(const EntryArray& other);
     EntryArray& operator=(const EntryArray& other);
     EntryArray(EntryArray&& other) noexcept;

@@ -181,7 +181,8 @@ TEST(FileIndex, ShadowsEveryEntryWhoseIdComesAgainLater) {
     }
     ASSERT_FALSE(expected.empty());
 
-    const FileIndex index = detail::FileIndexBuilder::from_walk(in_walk_order);  // a copy
+    const FileIndex index =
+        detail::FileIndexBuilder::from_walk(detail::EntryArray(in_walk_order));
     EXPECT_EQ(index.size(), last.size());
     EXPECT_EQ(index.size() + index.shadowed().size(), in_walk_order.size());
     EXPECT_EQ(index.shadowed(), expected);
