@@ -83,6 +83,14 @@ std::optional<std::string> a_block_device(const TempDir&) {
     return std::nullopt;
 }
 
+// Where /sys is mounted.
+std::optional<std::string> file_under_sys(const TempDir&) {
+    const std::string path = "/sys/kernel/uevent_seqnum";
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+    return path;
+}
+
 std::optional<std::string> link_to_null(const TempDir& folder) {
     const std::string path = folder.file("null.dat").string();
     std::error_code error;
@@ -108,6 +116,8 @@ const NotRegularCase NOT_REGULAR_CASES[] = {
     {"socket", socket_in, "not a regular file (a socket)"},
     {"file_under_proc", [](const TempDir&) { return "/proc/self/status"; },
      "not a regular file (a file under /proc, which the kernel makes as it is read)"},
+    {"file_under_sys", file_under_sys,
+     "not a regular file (a file under /sys, which the kernel makes as it is read)"},
     {"folder", [](const TempDir& folder) { return folder.path().string(); },
      "is a directory, not an archive"},
 };
