@@ -82,7 +82,9 @@ struct TypeFolder {
     std::unique_ptr<FolderWriter> writer;
     // Without a writer: why none of the type's files can be written, said once for them all.
     std::string unusable;
-    std::atomic<std::uint64_t> lost{0};  // files of the type not written for that
+    // A new name in it was refused (EACCES): its other files that need writing are not tried.
+    std::atomic<bool> refuses_names{false};
+    std::atomic<std::uint64_t> lost{0};  // files of the type not written for either
 };
 
 std::string file_name(std::uint32_t id) { return fmt::format("{:08X}.bin", id); }
@@ -241,12 +243,15 @@ private:
         return 0;
     }
 
-    // Counts `id` as failed for its type folder, which is named once for all its files.
+    // Counts `id` as failed for its type folder, which is named once for all the files it lost.
+    void lose(std::uint32_t id, TypeFolder& folder) {
+        folder.lost.fetch_add(1, std::memory_order_relaxed);
+        set(id, Result::Failed);
+    }
     bool lost_to_its_folder(std::uint32_t id) {
         TypeFolder& folder = folders_.at(type_of(id));
         if (folder.writer) return false;
-        folder.lost.fetch_add(1, std::memory_order_relaxed);
-        set(id, Result::Failed);
+        lose(id, folder);
         return true;
     }
 
@@ -255,8 +260,11 @@ private:
         for (const auto& [type, folder] : folders_) {
             const std::uint64_t lost = folder.lost.load();
             if (lost == 0) continue;
+            const std::string why = folder.writer
+                                        ? "cannot write in the folder: " + system_message(EACCES)
+                                        : folder.unusable;
             lines.push_back({std::uint32_t{type} << 24, arguments_.to / type_folder_name(type),
-                             fmt::format("{}; its {} {} not written", folder.unusable, lost,
+                             fmt::format("{}; its {} {} not written", why, lost,
                                          lost == 1 ? "file was" : "files were"),
                              std::nullopt});
         }
@@ -303,10 +311,11 @@ private:
         // Handed over before the pass stopped, but not begun: the pass did not reach it.
         if (stop_->load()) return;
         if (lost_to_its_folder(id)) return;
-        const TypeFolder& folder = folders_.at(type_of(id));
+        TypeFolder& folder = folders_.at(type_of(id));
         const std::string name = file_name(id);
         const auto compare = [&] { return compare_with_bytes(folder.folder.fd(), name, bytes); };
         if (folder.existed && !arguments_.force && settle(id, compare())) return;
+        if (folder.refuses_names.load()) return lose(id, folder);
         // The entry's timestamp is seconds since 1970, unsigned: 0xFFFFFFFF falls in 2106.
         settle_write(id,
                      folder.writer->write(name, bytes, static_cast<std::time_t>(entry.timestamp)),
@@ -320,6 +329,13 @@ private:
     template <class Compare>
     void settle_write(std::uint32_t id, const WriteResult& result, const Compare& compare) {
         if (result.outcome == WriteOutcome::Failed) {
+            if (result.error == EACCES) {
+                // The folder takes no new name: said once for all its files, as for a folder
+                // that cannot be opened.
+                TypeFolder& folder = folders_.at(type_of(id));
+                folder.refuses_names.store(true);
+                return lose(id, folder);
+            }
             if (ends_the_pass(result.error)) {
                 stop_->store(true);
                 // One line says the destination is lost; writes it cut short on other threads
@@ -393,13 +409,14 @@ private:
 
     void link_alias(std::uint32_t alias, std::uint32_t original) {
         const TypeFolder& from = folders_.at(type_of(original));
-        const TypeFolder& to = folders_.at(type_of(alias));
+        TypeFolder& to = folders_.at(type_of(alias));
         const auto compare = [&] {
             return compare_with_file(to.folder.fd(), file_name(alias), from.folder.fd(),
                                      file_name(original));
         };
         // --force makes the name a link even where a copy has the bytes.
         if (!arguments_.force && settle(alias, compare())) return;
+        if (to.refuses_names.load()) return lose(alias, to);
         settle_write(alias,
                      to.writer->link(from.folder.fd(), file_name(original), file_name(alias)),
                      compare);

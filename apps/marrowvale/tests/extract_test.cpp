@@ -800,37 +800,77 @@ TEST(Extract, AReadOnlyFileSystemUnderExistingTypeFoldersEndsThePassInOneLine) {
     EXPECT_TRUE(files_under(copy).empty());
 }
 
-// A target the user may not write in takes no file either. Root may write anywhere, so as root
-// the program runs as nobody, from a folder nobody can read.
-TEST(Extract, ATargetWithoutWritePermissionIsNamedOnce) {
+// A folder the user may not write in: the target takes no file, and the pass does not start; a
+// type folder is named once for all the files it could not take, and a file already there with
+// the archive's bytes is still unchanged. Root may write anywhere, so as root the program runs as
+// nobody, and everything it must read is readable by all.
+TEST(Extract, AFolderWithoutWritePermissionIsNamedOnce) {
     const ToolArchive archive = sound_archive();
-    const TempDir folder;
-    const fs::path to = folder.path() / "out";
-    fs::create_directories(to);
-    const fs::path copy = folder.path() / "archive.dat";
-    fs::copy_file(archive.path(), copy);
+    const struct {
+        const char* name;
+        const char* read_only;  // the folder under the target, or the target itself when empty
+        bool binary_there;      // BINARY_ID's file is there before, with the archive's bytes
+        Counts counts;
+        const char* error;
+    } cases[] = {
+        {"the target",
+         "",
+         false,
+         {.not_reached = 7},
+         "cannot write in the folder: Permission denied"},
+        {"a type folder",
+         "01",
+         false,
+         {.written = 5, .failed = 2},
+         "cannot write in the folder: Permission denied; its 2 files were not written"},
+        {"a type folder holding a file already",
+         "01",
+         true,
+         {.written = 5, .unchanged = 1, .failed = 1},
+         "cannot write in the folder: Permission denied; its 1 file was not written"},
+    };
     using fs::perms;
-    fs::permissions(folder.path(), perms::owner_all | perms::others_read | perms::others_exec);
-    fs::permissions(copy, perms::owner_read | perms::others_read);
-    fs::permissions(
-        to, perms::owner_read | perms::owner_exec | perms::others_read | perms::others_exec);
-    const std::vector<std::string> arguments{"extract", "--to", to.string(), "-a", copy.string()};
-    ToolRun run;
-    if (::geteuid() == 0) {
-        std::vector<std::string> as_nobody{"--reuid=65534", "--regid=65534", "--clear-groups",
-                                           MARROWVALE_TOOL_PATH};
-        as_nobody.insert(as_nobody.end(), arguments.begin(), arguments.end());
-        run = marrowvale_testing::run_child("/usr/bin/setpriv", as_nobody, {});
-        if (run.exit_status == 127) GTEST_SKIP() << "cannot run as nobody: " << run.err;
-    } else {
-        run = run_tool(arguments);
+    const perms readable = perms::owner_all | perms::others_read | perms::others_exec;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempDir folder;
+        const fs::path to = folder.path() / "out";
+        const bool whole_target = std::string_view(c.read_only).empty();
+        const fs::path read_only = whole_target ? to : to / c.read_only;
+        fs::create_directories(read_only);
+        if (c.binary_there) {
+            write_file(to / relative_name(BINARY_ID), as_text(archive.content(BINARY_ID)));
+        }
+        const fs::path copy = folder.path() / "archive.dat";
+        fs::copy_file(archive.path(), copy);
+        fs::permissions(folder.path(), readable);
+        fs::permissions(copy, perms::owner_read | perms::others_read);
+        fs::permissions(to, perms::all);
+        fs::permissions(read_only, perms::owner_read | perms::owner_exec | perms::others_read |
+                                       perms::others_exec);
+        const std::vector<std::string> arguments{"extract", "--to", to.string(), "-a",
+                                                 copy.string()};
+        ToolRun run;
+        if (::geteuid() == 0) {
+            std::vector<std::string> as_nobody{"--reuid=65534", "--regid=65534", "--clear-groups",
+                                               MARROWVALE_TOOL_PATH};
+            as_nobody.insert(as_nobody.end(), arguments.begin(), arguments.end());
+            run = marrowvale_testing::run_child("/usr/bin/setpriv", as_nobody, {});
+            if (run.exit_status == 127) GTEST_SKIP() << "cannot run as nobody: " << run.err;
+        } else {
+            run = run_tool(arguments);
+        }
+        fs::permissions(read_only, perms::owner_all);
+        EXPECT_EQ(run.exit_status, 1);
+        EXPECT_EQ(run.err, fmt::format("marrowvale: {}: {}\n", read_only.string(), c.error));
+        EXPECT_EQ(run.out, summary(c.counts, to));
+        std::vector<std::uint32_t> there;
+        for (const std::uint32_t id : archive.ids()) {
+            const bool refused_by_the_folder = whole_target || id >> 24 == 0x01;
+            if (!refused_by_the_folder || (c.binary_there && id == BINARY_ID)) there.push_back(id);
+        }
+        EXPECT_EQ(files_under(to), expected_files(archive, there));
     }
-    fs::permissions(to, perms::owner_all);
-    EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.err,
-              "marrowvale: " + to.string() + ": cannot write in the folder: Permission denied\n");
-    EXPECT_EQ(run.out, summary({.not_reached = 7}, to));
-    EXPECT_TRUE(fs::is_empty(to));
 }
 
 }  // namespace
