@@ -2,7 +2,9 @@
 // extract: every selected file as DIR/TT/XXXXXXXX.bin with exactly its bytes and its entry's
 // timestamp, nothing else in the folder (no temporary or part-written file, whatever failed), an
 // existing file left when it is identical and kept but reported when it differs (unless --force),
-// failures reported while the other files are written, and every file asked for in one count.
+// failures reported while the other files are written, nothing written outside DIR (whatever
+// stands at its type folders), a destination that takes no file named once, and every file asked
+// for in one count.
 
 #include "test_text.hpp"
 #include "tool_archives.hpp"
