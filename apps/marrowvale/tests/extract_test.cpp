@@ -854,11 +854,11 @@ TEST(Extract, AFolderWithoutWritePermissionIsNamedOnce) {
                                                  copy.string()};
         ToolRun run;
         if (::geteuid() == 0) {
+            if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv to run as nobody";
             std::vector<std::string> as_nobody{"--reuid=65534", "--regid=65534", "--clear-groups",
                                                MARROWVALE_TOOL_PATH};
             as_nobody.insert(as_nobody.end(), arguments.begin(), arguments.end());
             run = marrowvale_testing::run_child("/usr/bin/setpriv", as_nobody, {});
-            if (run.exit_status == 127) GTEST_SKIP() << "cannot run as nobody: " << run.err;
         } else {
             run = run_tool(arguments);
         }
