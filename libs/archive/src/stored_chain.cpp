@@ -108,8 +108,8 @@ std::expected<void, DatError> StoredChain::walk_to(std::uint64_t end) const {
             }
             next = *word;
         }
-        ++walk_.visited;
         if (take > 0) blocks_.push_back(block);
+        ++walk_.visited;
         walk_.placed += take;
         if (walk_.placed == total) break;
         if (next == 0) {
