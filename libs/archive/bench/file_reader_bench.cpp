@@ -67,7 +67,7 @@ void random_range(benchmark::State& state, BlockLayout layout, ReadPath read_pat
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * RANGE));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(RANGE));
 }
 
 void first_walk(benchmark::State& state, BlockLayout layout, ReadPath read_path) {

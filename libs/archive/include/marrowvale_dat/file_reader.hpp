@@ -28,9 +28,11 @@ class FileSource;
 // caller's bytes must still outlive it). Moves, never copies; a FileReader moved from may only be
 // assigned to or destroyed.
 //
-// A damaged chain, or an archive that shrank since it was opened, fails the reads that reach the
-// damage with the error get_file gives for the file where it meets the same damage (Io,
-// Corruption; see DatDatabase); the ranges before it still read.
+// A damaged chain fails the reads that reach the damage with the error get_file gives for the file
+// (Io, Corruption; see DatDatabase), and the ranges before it still read. An archive that shrank
+// since it was opened fails the reads of what it lost with Io, its site saying that the archive
+// shrank, as get_file does; since the walk reads next-block words alone, a walk that meets the cut
+// names the first block whose word was lost, where get_file names the first whose data was.
 class MARROWVALE_DAT_EXPORT FileReader {
 public:
     // The file's length: the number of bytes get_file gives for it (the stored size when raw).
