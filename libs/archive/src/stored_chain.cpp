@@ -13,10 +13,14 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 
 namespace marrowvale_dat::detail {
 
 namespace {
+
+// The most bytes one read of blocks laid one after the other takes in.
+constexpr std::size_t RUN_READ_SIZE = 64 * 1024;
 
 ErrorSite file_site(const DatFileEntry& entry) {
     return {.subject = ErrorSite::Subject::File,
@@ -55,15 +59,46 @@ std::expected<void, DatError> StoredChain::read_within(std::uint64_t offset,
         pieces = pieces_of(offset, offset + out.size());
     }
     const ArchiveFile& file = core_->file();
+    // A mapping copies each piece where it lies; system calls read the pieces of blocks laid one
+    // after the other in one read, the words between them included.
+    const bool by_system_call = file.read_path() == ReadPath::Positional;
+    std::vector<std::uint8_t> run;
     std::size_t done = 0;
-    for (const Piece& piece : pieces) {
-        auto read =
-            file.read_exact_at(piece.position, out.subspan(done, piece.length), file.read_path());
-        if (!read) {
-            return std::unexpected(
-                failure(error::Io{std::move(read.error())}, piece.read_offset, piece.read_size));
+    for (std::size_t first = 0; first < pieces.size();) {
+        const std::uint64_t start = pieces[first].position;
+        std::size_t last = first;
+        std::uint64_t end = start + pieces[first].length;
+        while (by_system_call && last + 1 < pieces.size() && pieces[last + 1].position == end + 4 &&
+               pieces[last + 1].position + pieces[last + 1].length - start <= RUN_READ_SIZE) {
+            ++last;
+            end = pieces[last].position + pieces[last].length;
         }
-        done += piece.length;
+        if (last == first) {
+            const Piece& piece = pieces[first];
+            auto read = file.read_exact_at(piece.position, out.subspan(done, piece.length),
+                                           file.read_path());
+            if (!read) {
+                return std::unexpected(failure(error::Io{std::move(read.error())},
+                                               piece.read_offset, piece.read_size));
+            }
+            done += piece.length;
+            ++first;
+            continue;
+        }
+        run.resize(static_cast<std::size_t>(end - start));
+        auto got = file.read_up_to_at(start, run);
+        // A run cut short fails at its first piece that was not read whole.
+        for (; first <= last; ++first) {
+            const Piece& piece = pieces[first];
+            const auto at = static_cast<std::size_t>(piece.position - start);
+            if (!got || at + piece.length > *got) {
+                error::IoError cause = got ? error::IoError::unexpected_eof() : got.error();
+                return std::unexpected(
+                    failure(error::Io{std::move(cause)}, piece.read_offset, piece.read_size));
+            }
+            std::memcpy(out.data() + done, run.data() + at, piece.length);
+            done += piece.length;
+        }
     }
     return {};
 }

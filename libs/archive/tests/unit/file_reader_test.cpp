@@ -297,6 +297,11 @@ TEST(FileReader, AnArchiveThatShrinksFailsTheRangesItLost) {
     const auto cut = walked->read_at(10 * 1020 + 600, out);
     ASSERT_FALSE(cut.has_value());
     expect_same_error(cut.error(), fetched.error());
+    // So does a range over the blocks on either side of it, read in one go.
+    Bytes across(3 * 1020);
+    const auto run_cut = walked->read_at(9 * 1020, across);
+    ASSERT_FALSE(run_cut.has_value());
+    expect_same_error(run_cut.error(), fetched.error());
     // A walk that meets the cut fails where it meets it: on the word of a block past the cut.
     const auto walk_cut = unwalked->read_at(20 * 1020 - 100, out);
     ASSERT_FALSE(walk_cut.has_value());
@@ -401,7 +406,7 @@ TEST(FileReader, ARangeOfAWalkedChainReadsOnlyItsBlocks) {
         before = bytes_copied_on_this_thread();
         EXPECT_EQ(read_range(*reader, LENGTH - RANGE, RANGE),
                   slice(content, LENGTH - RANGE, RANGE));
-        EXPECT_LE(bytes_copied_on_this_thread() - before, 4 * blocks + RANGE);
+        EXPECT_LE(bytes_copied_on_this_thread() - before, 4 * blocks + 2 * RANGE);
 
         std::mt19937_64 random(block_size);
         for (int round = 0; round < 50; ++round) {
