@@ -142,6 +142,16 @@ std::expected<void, DatError> StoredChain::walk_to(std::uint64_t end) const {
                     failure(error::Io{std::move(word.error())}, block, 4 + take));
             }
             next = *word;
+            // Blocks that give no data, coming back to the block kept: a loop that never ends.
+            // Found before the walk moves on, so that reading again fails the same way.
+            if (block_data_ == 0 && next != 0 && next == walk_.kept_block) {
+                return std::unexpected(failure(
+                    error::Corruption{fmt::format(
+                        "block chain from offset {} reaches the block at offset {} a second time, "
+                        "and its blocks supply no data",
+                        entry_.offset, next)},
+                    next));
+            }
         }
         if (take > 0) blocks_.push_back(block);
         ++walk_.visited;
@@ -156,20 +166,10 @@ std::expected<void, DatError> StoredChain::walk_to(std::uint64_t end) const {
             break;
         }
         walk_.block = next;
-        if (block_data_ == 0) {
-            if (next == walk_.kept_block) {
-                return std::unexpected(failure(
-                    error::Corruption{fmt::format(
-                        "block chain from offset {} reaches the block at offset {} a second time, "
-                        "and its blocks supply no data",
-                        entry_.offset, next)},
-                    next));
-            }
-            if (walk_.visited - walk_.kept_at == walk_.next_keep) {
-                walk_.kept_block = next;
-                walk_.kept_at = walk_.visited;
-                walk_.next_keep *= 2;
-            }
+        if (block_data_ == 0 && walk_.visited - walk_.kept_at == walk_.next_keep) {
+            walk_.kept_block = next;
+            walk_.kept_at = walk_.visited;
+            walk_.next_keep *= 2;
         }
     }
     return {};

@@ -225,6 +225,16 @@ TEST(FileReader, ADamagedChainFailsTheRangesThatReachTheDamageAsGetFileFails) {
         {"a loop through blocks that give nothing", 4,
          [](WrittenArchive& a) { a.set_next_block(a.files[0].blocks, 0, a.files[0].blocks[0]); },
          0},
+        // The same through spare words before the header, 100 -> 104 -> 108 -> 112 -> 104: the
+        // loop is found some blocks after it began, and found at the same block again.
+        {"a longer loop through blocks that give nothing", 4,
+         [](WrittenArchive& a) {
+             for (const auto& [at, next] :
+                  {std::pair{100u, 104u}, {104u, 108u}, {108u, 112u}, {112u, 104u}}) {
+                 a.patch_u32(at, next);
+             }
+         },
+         0, 100},
     };
     for (const Damage& c : cases) {
         SCOPED_TRACE(c.name);
