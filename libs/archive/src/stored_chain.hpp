@@ -15,8 +15,9 @@ namespace marrowvale_dat::detail {
 // A file read where its chain holds it, walked lazily. The walk goes as far as the reads so far
 // have needed, reading each block's next-block word alone and keeping the offset of every block
 // that gives data: at most the blocks the archive holds, since a longer walk is a loop and fails.
-// A read then reads the data of the blocks its range covers, and nothing else. The walk fails where
-// get_file's walk of the same chain fails, with the same error.
+// A read then reads the data of the blocks its range covers, and nothing else but the words between
+// blocks laid one after the other, which a read of them on the positional path takes in with their
+// data. The walk fails where get_file's walk of the same chain fails, with the same error.
 class StoredChain final : public FileSource {
 public:
     // Fails as get_file does, before reading anything, when no chain of the archive can supply the

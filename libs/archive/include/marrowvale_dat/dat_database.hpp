@@ -103,7 +103,7 @@ struct NodeRun {
 //   Corruption  a chain visits more blocks than the archive holds, or loops through blocks that
 //               supply no data; the directory reaches a node twice or has more nodes than the
 //               archive can hold; a budget of blocks runs out.
-//   NotFound    get_file, read_file, file_length: no file has the id.
+//   NotFound    get_file, read_file, file_length, open_file: no file has the id.
 //   Other       read_file into a buffer too short for the file; a pass whose archive changed
 //               since it was opened.
 // The other variants (DuplicateId, DuplicateNamespacedId, InvalidMagic, UnsupportedVersion,
