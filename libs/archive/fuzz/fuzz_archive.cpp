@@ -9,6 +9,9 @@
 // fetches give for every file it reads. A small input that makes the reader work out of proportion
 // fails here, where a time-out would never fire.
 //
+// Each file is read again through a FileReader, in chunks, the last one first: the chunks give the
+// bytes get_file gives, or, where get_file fails, every chunk that fails gives that same error.
+//
 // Opened in salvage mode too, the input must agree with the whole open: where that succeeds, the
 // same index and no loss; where the header fails, the same error; otherwise a first loss with the
 // error the whole open gave. Salvaging keeps to the same bound of blocks, keeps no more entries
@@ -23,6 +26,7 @@
 #include <marrowvale_dat/block_budget.hpp>
 #include <marrowvale_dat/dat_database.hpp>
 #include <marrowvale_dat/directory_loss.hpp>
+#include <marrowvale_dat/file_reader.hpp>
 #include <marrowvale_dat/format.hpp>
 
 #include <fmt/format.h>
@@ -127,6 +131,59 @@ void check_salvage(const marrowvale_fuzz::MemoryFile& file, std::span<const std:
     }
 }
 
+// An error in both its forms, which a reader's error must match exactly.
+std::string words(const DatError& error) {
+    return marrowvale_dat::error::debug_string(error) + ": " +
+           marrowvale_dat::error::message(error);
+}
+
+void check_reader(const DatDatabase& database, const marrowvale_dat::DatFileEntry& entry) {
+    const auto whole = database.get_file(entry.id);
+    const auto reader = database.open_file(entry.id);
+    if (!reader) {
+        if (whole || words(reader.error()) != words(whole.error())) {
+            fail(fmt::format("file {:08X}: open_file failed with {}, get_file gave {}", entry.id,
+                             words(reader.error()), whole ? "its bytes" : words(whole.error())));
+        }
+        return;
+    }
+    if (whole && reader->size() != whole->size()) {
+        fail(fmt::format("file {:08X}: a reader of {} bytes, get_file gave {}", entry.id,
+                         reader->size(), whole->size()));
+    }
+    constexpr std::uint64_t CHUNK = 1000;
+    std::vector<std::uint64_t> offsets;
+    if (reader->size() > 0) offsets.push_back((reader->size() - 1) / CHUNK * CHUNK);
+    for (std::uint64_t offset = 0; offset < reader->size(); offset += CHUNK) {
+        offsets.push_back(offset);
+    }
+    std::vector<std::uint8_t> out(CHUNK);
+    bool failed = false;
+    for (const std::uint64_t offset : offsets) {
+        const auto read = reader->read_at(offset, out);
+        if (!read) {
+            if (whole || words(read.error()) != words(whole.error())) {
+                fail(fmt::format("file {:08X}: read_at({}) failed with {}, get_file gave {}",
+                                 entry.id, offset, words(read.error()),
+                                 whole ? "its bytes" : words(whole.error())));
+            }
+            failed = true;
+            continue;
+        }
+        const std::uint64_t expected = std::min(CHUNK, reader->size() - offset);
+        if (*read != expected ||
+            (whole && !std::equal(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(expected),
+                                  whole->begin() + static_cast<std::ptrdiff_t>(offset)))) {
+            fail(fmt::format("file {:08X}: read_at({}) gave other bytes than get_file", entry.id,
+                             offset));
+        }
+    }
+    if (!whole && !failed) {
+        fail(fmt::format("file {:08X}: every read succeeded, get_file gave {}", entry.id,
+                         words(whole.error())));
+    }
+}
+
 void compare_fetches(const DatDatabase& mapped, const DatDatabase& positional,
                      std::span<const std::uint8_t> input) {
     BlockBudget mapped_budget = mapped.whole_pass_budget();
@@ -168,6 +225,8 @@ void compare_fetches(const DatDatabase& mapped, const DatDatabase& positional,
                 fail(fmt::format("file {:08X}: alone gave {}, in the pass {}", entry.id,
                                  describe(alone), describe(by_mapping)));
             }
+            check_reader(mapped, entry);
+            check_reader(positional, entry);
         }
     }
     if (mapped_blocks > mapped_budget.total() || positional_blocks > positional_budget.total()) {

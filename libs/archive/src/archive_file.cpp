@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "archive_file.hpp"
 
+#include "detail/blocks_read.hpp"
+
 #include <marrowvale_common/try.hpp>
 
 #include <fcntl.h>
@@ -55,6 +57,7 @@ std::expected<std::size_t, IoError> pread_at_least(int fd, std::uint64_t offset,
         if (got == 0) break;
         done += static_cast<std::size_t>(got);
     }
+    detail::count_bytes_copied(done);
     return done;
 }
 
@@ -78,6 +81,7 @@ std::expected<void, IoError> preadv_exact(int fd, std::uint64_t offset,
             return std::unexpected(IoError::from_errno(errno));
         }
         if (got == 0) return std::unexpected(IoError::unexpected_eof());
+        detail::count_bytes_copied(static_cast<std::uint64_t>(got));
         offset += static_cast<std::uint64_t>(got);
         auto left = static_cast<std::size_t>(got);
         while (count > 0 && left >= part->iov_len) {
@@ -167,6 +171,7 @@ std::expected<std::size_t, IoError> ArchiveFile::read_up_to_at(std::uint64_t off
     const auto count =
         static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), length_ - offset));
     std::memcpy(out.data(), mapped_ + offset, count);
+    detail::count_bytes_copied(count);
     return count;
 }
 
@@ -181,6 +186,7 @@ std::expected<std::size_t, IoError> ArchiveFile::read_ahead_at(std::uint64_t off
     } else if (offset < length_) {
         got = static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), length_ - offset));
         std::memcpy(out.data(), mapped_ + offset, got);
+        detail::count_bytes_copied(got);
     }
     if (got < least) return std::unexpected(IoError::unexpected_eof());
     return got;
@@ -194,6 +200,7 @@ std::expected<void, IoError> ArchiveFile::read_exact_at(std::uint64_t offset,
         return std::unexpected(IoError::unexpected_eof());
     }
     std::memcpy(out.data(), mapped_ + offset, out.size());
+    detail::count_bytes_copied(out.size());
     return {};
 }
 
@@ -214,6 +221,7 @@ std::expected<std::uint32_t, IoError> ArchiveFile::read_block(std::uint32_t bloc
         }
         std::memcpy(word, mapped_ + block, 4);
         std::memcpy(data.data(), mapped_ + data_at, data.size());
+        detail::count_bytes_copied(4 + data.size());
     }
     std::uint32_t next;
     std::memcpy(&next, word, sizeof next);

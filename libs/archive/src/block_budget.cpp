@@ -30,6 +30,12 @@ void count_blocks_read(std::uint64_t blocks) { blocks_read += blocks; }
 
 std::uint64_t blocks_read_on_this_thread() { return blocks_read; }
 
+thread_local std::uint64_t bytes_copied = 0;
+
+void count_bytes_copied(std::uint64_t bytes) { bytes_copied += bytes; }
+
+std::uint64_t bytes_copied_on_this_thread() { return bytes_copied; }
+
 }  // namespace detail
 
 }  // namespace marrowvale_dat

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "archive_file.hpp"
+#include "detail/blocks_read.hpp"
 
 #include <array>
 #include <cstdint>
@@ -59,6 +60,9 @@ public:
             own_window_.buffer = own_buffer_;
         }
     }
+    ~BlockReader() { detail::count_bytes_copied(copied_from_mapping_); }
+    BlockReader(const BlockReader&) = delete;
+    BlockReader& operator=(const BlockReader&) = delete;
 
     // The next-block word at `block`, and data.size() bytes of data from block + 4 (32-bit).
     std::expected<std::uint32_t, error::IoError> read_block(std::uint32_t block,
@@ -77,6 +81,7 @@ public:
             // The data wraps to the start of the file, apart from the word.
         } else if (block <= mapping_.size() && size <= mapping_.size() - block) {
             at = mapping_.data() + block;
+            copied_from_mapping_ += into != nullptr ? size : 4;
         } else if (window_->holds(block, size)) {
             at = window_->buffer.data() + (block - window_->start);
         }
@@ -113,6 +118,8 @@ private:
     ReadWindow* window_;
     ReadWindow own_window_;
     std::array<std::uint8_t, SMALL_WINDOW_SIZE> own_buffer_;
+    // Counted once, when the reader is done, rather than at every block of a chain.
+    std::uint64_t copied_from_mapping_ = 0;
 };
 
 }  // namespace marrowvale_dat::detail

@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include <marrowvale_dat/dat_database.hpp>
+#include <marrowvale_dat/file_reader.hpp>
 
 #include "database_core.hpp"
+#include "file_source.hpp"
 
 #include <marrowvale_common/try.hpp>
 
 namespace marrowvale_dat {
 
 // Every call goes to the core, which holds what the installed header does not show.
-DatDatabase::DatDatabase(std::unique_ptr<detail::DatabaseCore> core) : core_(std::move(core)) {}
+DatDatabase::DatDatabase(std::shared_ptr<detail::DatabaseCore> core) : core_(std::move(core)) {}
 DatDatabase::DatDatabase(DatDatabase&&) noexcept = default;
 DatDatabase& DatDatabase::operator=(DatDatabase&&) noexcept = default;
 DatDatabase::~DatDatabase() = default;
@@ -63,6 +65,12 @@ std::expected<std::uint64_t, DatError> DatDatabase::file_length(std::uint32_t id
     return core_->file_length(id);
 }
 
+std::expected<FileReader, DatError> DatDatabase::open_file(std::uint32_t id,
+                                                           FileReaderOptions options) const {
+    MARROWVALE_TRY(source, detail::open_file_source(core_, id, options));
+    return FileReader(std::move(*source));
+}
+
 std::expected<std::vector<std::uint8_t>, DatError> DatDatabase::read_file_data(
     std::uint32_t offset, std::uint32_t size) const {
     return core_->read_file_data(offset, size, nullptr);
@@ -82,6 +90,7 @@ std::expected<PassTotals, DatError> DatDatabase::pass(std::span<const DatFileEnt
 BlockBudget DatDatabase::whole_pass_budget() const { return core_->whole_pass_budget(); }
 
 const DatHeader& DatDatabase::header() const { return core_->header(); }
+std::uint64_t DatDatabase::length() const { return core_->file().length(); }
 const FileIndex& DatDatabase::files() const { return core_->files(); }
 const std::vector<DatFileEntry>& DatDatabase::shadowed() const { return core_->files().shadowed(); }
 DirectoryShape DatDatabase::directory_shape() const { return core_->directory_shape(); }

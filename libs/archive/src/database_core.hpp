@@ -16,6 +16,7 @@ namespace marrowvale_dat::detail {
 struct ReadWindow;
 class ChainObserver;
 class FileRoom;
+class StoredChain;
 
 // What an open DatDatabase is: the archive's file, its header, the index its directory gives,
 // and the reads over them. DatDatabase holds one and hands every call to it, so that none of this
@@ -49,6 +50,8 @@ public:
     const std::vector<DirectoryLoss>& losses() const { return losses_; }
 
 private:
+    friend class StoredChain;  // walks a file's chain a part at a time, as gather_chain walks it
+
     // Who shares a budget of blocks, which words the error when it runs out.
     enum class BudgetOf : std::uint8_t { Walk, Pass };
 

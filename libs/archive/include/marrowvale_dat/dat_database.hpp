@@ -48,6 +48,8 @@ namespace detail {
 class DatabaseCore;
 }  // namespace detail
 
+class FileReader;  // <marrowvale_dat/file_reader.hpp>, which a caller of open_file includes
+
 // Positional reads by default: an archive that another program truncates or rewrites while it is
 // open then fails the reads that reach past its new end, with an Io error. The mapping is faster,
 // but a process reading a mapped archive that shrinks is killed by SIGBUS: ask for it
@@ -59,6 +61,12 @@ class DatabaseCore;
 struct OpenOptions {
     ReadPath read_path = ReadPath::Positional;
     bool salvage = false;
+};
+
+// How DatDatabase::open_file reads a file: decompressed when its entry says so, or, with `raw`,
+// its bytes as they are stored.
+struct FileReaderOptions {
+    bool raw = false;
 };
 
 // How the directory is built: its nodes, and its depth in levels of nodes from the root to the
@@ -95,7 +103,7 @@ struct NodeRun {
 //   Corruption  a chain visits more blocks than the archive holds, or loops through blocks that
 //               supply no data; the directory reaches a node twice or has more nodes than the
 //               archive can hold; a budget of blocks runs out.
-//   NotFound    get_file, read_file, file_length: no file has the id.
+//   NotFound    get_file, read_file, file_length, open_file: no file has the id.
 //   Other       read_file into a buffer too short for the file; a pass whose archive changed
 //               since it was opened.
 // The other variants (DuplicateId, DuplicateNamespacedId, InvalidMagic, UnsupportedVersion,
@@ -135,6 +143,14 @@ public:
     // damaged stream ends early.
     std::expected<std::uint64_t, DatError> file_length(std::uint32_t id) const;
 
+    // A reader of file `id` at any offset (see FileReader): what get_file gives, or with
+    // {.raw = true} the bytes as stored. A compressed file is decompressed here, once, and the
+    // open fails as get_file does when that fails; a stored file (or a raw one) reads nothing
+    // until it is read. Fails with NotFound when no file has the id, and with Io, as get_file
+    // does, when the entry's size is more than any chain of this archive can supply.
+    std::expected<FileReader, DatError> open_file(std::uint32_t id,
+                                                  FileReaderOptions options = {}) const;
+
     // Exactly `size` bytes gathered from the block chain that starts at `offset`. A chain reads
     // at most the blocks the archive holds (more is a loop); a chain of 4-byte blocks, which
     // supply no data, fails where it reaches a block a second time.
@@ -170,6 +186,8 @@ public:
     BlockBudget whole_pass_budget() const;
 
     const DatHeader& header() const;
+    // The archive's length in bytes as it was when opened (of open_memory's bytes, their number).
+    std::uint64_t length() const;
     const FileIndex& files() const;
     // The directory entries that later entries with the same id replaced, in walk order.
     const std::vector<DatFileEntry>& shadowed() const;
@@ -192,12 +210,13 @@ public:
     ~DatDatabase();
 
 private:
-    explicit DatDatabase(std::unique_ptr<detail::DatabaseCore> core);
+    explicit DatDatabase(std::shared_ptr<detail::DatabaseCore> core);
     // Reads the header and walks the directory of an archive just opened.
     static std::expected<DatDatabase, DatError> from_core(
         std::unique_ptr<detail::DatabaseCore> core, const OpenOptions& options);
 
-    std::unique_ptr<detail::DatabaseCore> core_;
+    // Shared with the file readers opened from it, which may outlive this object.
+    std::shared_ptr<detail::DatabaseCore> core_;
 };
 
 }  // namespace marrowvale_dat

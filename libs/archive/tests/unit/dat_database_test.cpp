@@ -125,6 +125,25 @@ TEST(DatDatabaseOpen, KeepsEveryHeaderFieldAsReadWhateverTheMagic) {
     EXPECT_EQ(opened->header().magic, 0u);
 }
 
+// The length the archive had at open, which the header's own file_size does not decide, and which
+// a later change of the file does not move.
+TEST(DatDatabaseOpen, KeepsTheArchivesLengthAtOpen) {
+    WrittenArchive archive = write_archive({{.id = 1, .bytes = patterned(3000, 1)}});
+    archive.bytes.resize(archive.bytes.size() + 123, 0);
+    const TempFile file;
+    archive.write_to(file.path());
+    const auto opened = DatDatabase::open(file.path(), {.read_path = fixture_read_path()});
+    ASSERT_TRUE(opened.has_value()) << failure_of(opened);
+    EXPECT_EQ(opened->length(), archive.bytes.size());
+    EXPECT_NE(opened->length(), opened->header().file_size);
+    std::filesystem::resize_file(file.path(), archive.bytes.size() + 4096);
+    EXPECT_EQ(opened->length(), archive.bytes.size());
+
+    const auto in_memory = DatDatabase::open_memory(archive.bytes);
+    ASSERT_TRUE(in_memory.has_value()) << failure_of(in_memory);
+    EXPECT_EQ(in_memory->length(), archive.bytes.size());
+}
+
 TEST(DatDatabaseOpen, AMissingPathIsAPathErrorWithTheCallersText) {
     const std::filesystem::path relative = "no/such/dir/portal.dat";
     const auto opened = DatDatabase::open(relative);
