@@ -8,9 +8,7 @@
 // destination that cannot take more (a full device, a read-only file system) stops the pass. An
 // interrupt stops it too: what was written stays, and the summary says what was not.
 
-#include <marrowvale_tool/entry_selection.hpp>
 #include <marrowvale_tool/file_compare.hpp>
-#include <marrowvale_tool/file_id.hpp>
 #include <marrowvale_tool/file_writer.hpp>
 #include <marrowvale_tool/interrupts.hpp>
 
@@ -22,6 +20,8 @@
 #include "progress.hpp"
 
 #include <marrowvale_common/file_descriptor.hpp>
+#include <marrowvale_selections/entry_selection.hpp>
+#include <marrowvale_selections/file_id.hpp>
 
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
@@ -41,6 +41,12 @@
 #include <unordered_map>
 
 namespace marrowvale_tool {
+
+using marrowvale_selections::format_id;
+using marrowvale_selections::parse_selection;
+using marrowvale_selections::resolve_selection;
+using marrowvale_selections::ResolvedSelection;
+using marrowvale_selections::type_of;
 
 namespace {
 

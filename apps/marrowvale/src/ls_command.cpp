@@ -3,8 +3,6 @@
 // otherwise: in columns under a header with a totals line, as bare ids (-1), or as JSON. --long
 // reads the 4-byte declared length at the start of each compressed file.
 
-#include <marrowvale_tool/entry_selection.hpp>
-#include <marrowvale_tool/file_id.hpp>
 #include <marrowvale_tool/size_text.hpp>
 
 #include "commands.hpp"
@@ -14,6 +12,8 @@
 #include "pass_reader.hpp"
 
 #include <marrowvale_common/try.hpp>
+#include <marrowvale_selections/entry_selection.hpp>
+#include <marrowvale_selections/file_id.hpp>
 
 #include <fmt/compile.h>
 #include <fmt/format.h>
@@ -25,6 +25,10 @@
 #include <optional>
 
 namespace marrowvale_tool {
+
+using marrowvale_selections::parse_selection;
+using marrowvale_selections::resolve_selection;
+using marrowvale_selections::ResolvedSelection;
 
 namespace {
 

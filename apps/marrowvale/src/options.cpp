@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: MIT
 #include "options.hpp"
 
-#include <marrowvale_tool/entry_selection.hpp>
-#include <marrowvale_tool/file_id.hpp>
+#include <marrowvale_selections/entry_selection.hpp>
+#include <marrowvale_selections/file_id.hpp>
 
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
 
 namespace marrowvale_tool {
+
+using marrowvale_selections::ID_FORMS;
+using marrowvale_selections::parse_file_id;
+using marrowvale_selections::parse_file_type;
+using marrowvale_selections::parse_selection_element;
 
 namespace {
 

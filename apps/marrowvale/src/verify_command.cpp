@@ -7,8 +7,6 @@
 // status 0. --json gives the same as one JSON object. With --salvage, an archive whose directory is
 // damaged is checked as far as its directory can be walked, and the summary counts the losses.
 
-#include <marrowvale_tool/entry_selection.hpp>
-#include <marrowvale_tool/file_id.hpp>
 #include <marrowvale_tool/interrupts.hpp>
 
 #include "commands.hpp"
@@ -18,6 +16,8 @@
 #include "progress.hpp"
 
 #include <marrowvale_dat/file_type/motion_table.hpp>
+#include <marrowvale_selections/entry_selection.hpp>
+#include <marrowvale_selections/file_id.hpp>
 
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
@@ -31,6 +31,12 @@
 #include <optional>
 
 namespace marrowvale_tool {
+
+using marrowvale_selections::format_id;
+using marrowvale_selections::parse_selection;
+using marrowvale_selections::resolve_selection;
+using marrowvale_selections::ResolvedSelection;
+using marrowvale_selections::type_of;
 
 namespace {
 

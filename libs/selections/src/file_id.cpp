@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include <marrowvale_tool/file_id.hpp>
+#include <marrowvale_selections/file_id.hpp>
 
 #include <fmt/format.h>
 
@@ -7,7 +7,7 @@
 #include <cctype>
 #include <charconv>
 
-namespace marrowvale_tool {
+namespace marrowvale_selections {
 
 namespace {
 
@@ -86,4 +86,4 @@ std::string decimal_hint_message(const GivenId& given) {
                        format_id(given.decimal.value_or(0)));
 }
 
-}  // namespace marrowvale_tool
+}  // namespace marrowvale_selections

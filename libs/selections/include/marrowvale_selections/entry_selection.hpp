@@ -4,7 +4,7 @@
 // Which files ls, extract and verify work on: ids, ranges of ids, globs on the 8-digit form and
 // types, as the command line gives them, found in the index.
 
-#include <marrowvale_tool/file_id.hpp>
+#include <marrowvale_selections/file_id.hpp>
 
 #include <marrowvale_dat/file_index.hpp>
 
@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-namespace marrowvale_tool {
+namespace marrowvale_selections {
 
 struct SelectionElement {
     enum class Kind : std::uint8_t { Ids, Glob };
@@ -32,17 +32,19 @@ struct SelectionElement {
 
 // An id (any form parse_file_id takes), a range "FIRST-LAST" of two ids, or a glob on the
 // 8-digit form ("0900*", "????0001"). The error is the message for the usage error.
-std::expected<SelectionElement, std::string> parse_selection_element(std::string_view text);
+MARROWVALE_SELECTIONS_EXPORT std::expected<SelectionElement, std::string> parse_selection_element(
+    std::string_view text);
 
 // The accepted forms of an element, for messages: "give an id as ...; a range as ...".
-std::string selection_forms();
+MARROWVALE_SELECTIONS_EXPORT std::string selection_forms();
 
 // Every file of type `type`.
-SelectionElement type_element(std::uint8_t type, std::string_view text);
+MARROWVALE_SELECTIONS_EXPORT SelectionElement type_element(std::uint8_t type,
+                                                           std::string_view text);
 
 // The elements of operands and --type options checked as the command line was parsed.
-std::vector<SelectionElement> parse_selection(std::span<const std::string> operands,
-                                              std::span<const std::string> types);
+MARROWVALE_SELECTIONS_EXPORT std::vector<SelectionElement> parse_selection(
+    std::span<const std::string> operands, std::span<const std::string> types);
 
 struct ResolvedSelection {
     std::vector<marrowvale_dat::DatFileEntry> entries;  // ascending ids, each once
@@ -50,7 +52,7 @@ struct ResolvedSelection {
 };
 
 // The union of what the elements select; every file when there is none.
-ResolvedSelection resolve_selection(std::span<const SelectionElement> elements,
-                                    const marrowvale_dat::FileIndex& files);
+MARROWVALE_SELECTIONS_EXPORT ResolvedSelection resolve_selection(
+    std::span<const SelectionElement> elements, const marrowvale_dat::FileIndex& files);
 
-}  // namespace marrowvale_tool
+}  // namespace marrowvale_selections

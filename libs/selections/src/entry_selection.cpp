@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include <marrowvale_tool/entry_selection.hpp>
+#include <marrowvale_selections/entry_selection.hpp>
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cctype>
 
-namespace marrowvale_tool {
+namespace marrowvale_selections {
 
 namespace {
 
@@ -174,4 +174,4 @@ ResolvedSelection resolve_selection(std::span<const SelectionElement> elements,
     return resolved;
 }
 
-}  // namespace marrowvale_tool
+}  // namespace marrowvale_selections

@@ -2,14 +2,14 @@
 // Ids and types as the command line gives them (hexadecimal, as the program prints them), and ids
 // as every output prints them.
 
-#include <marrowvale_tool/file_id.hpp>
+#include <marrowvale_selections/file_id.hpp>
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-namespace marrowvale_tool {
+namespace marrowvale_selections {
 namespace {
 
 struct IdCase {
@@ -112,4 +112,4 @@ TEST(DecimalHint, NamesBothReadings) {
 }
 
 }  // namespace
-}  // namespace marrowvale_tool
+}  // namespace marrowvale_selections
