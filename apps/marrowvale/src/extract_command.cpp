@@ -22,6 +22,7 @@
 #include <marrowvale_common/file_descriptor.hpp>
 #include <marrowvale_selections/entry_selection.hpp>
 #include <marrowvale_selections/file_id.hpp>
+#include <marrowvale_selections/file_name.hpp>
 
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
@@ -42,10 +43,13 @@
 
 namespace marrowvale_tool {
 
+using marrowvale_selections::file_name;
+using marrowvale_selections::file_path;
 using marrowvale_selections::format_id;
 using marrowvale_selections::parse_selection;
 using marrowvale_selections::resolve_selection;
 using marrowvale_selections::ResolvedSelection;
+using marrowvale_selections::type_folder_name;
 using marrowvale_selections::type_of;
 
 namespace {
@@ -70,9 +74,6 @@ struct TypeFolder {
     std::unique_ptr<FolderWriter> writer;
     int error = 0;  // the folder could not be made or opened
 };
-
-std::string file_name(std::uint32_t id) { return fmt::format("{:08X}.bin", id); }
-std::string type_folder_name(std::uint8_t type) { return fmt::format("{:02X}", type); }
 
 // What became of one selected file; each lands in exactly one count of the summary.
 enum class Result : std::uint8_t { NotReached, Written, Unchanged, Differs, Refused, Failed };
@@ -196,9 +197,7 @@ private:
         folder.writer = std::make_unique<FolderWriter>(folder.folder.fd(), arguments_.force);
     }
 
-    std::filesystem::path path_of(std::uint32_t id) const {
-        return arguments_.to / type_folder_name(type_of(id)) / file_name(id);
-    }
+    std::filesystem::path path_of(std::uint32_t id) const { return arguments_.to / file_path(id); }
 
     // Each file is handed over once, so each thread sets results of its own.
     void set(std::uint32_t id, Result result) { results_[position_.at(id)] = result; }
