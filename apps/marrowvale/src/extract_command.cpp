@@ -46,7 +46,6 @@ namespace marrowvale_tool {
 using marrowvale_selections::file_name;
 using marrowvale_selections::file_path;
 using marrowvale_selections::format_id;
-using marrowvale_selections::parse_selection;
 using marrowvale_selections::resolve_selection;
 using marrowvale_selections::ResolvedSelection;
 using marrowvale_selections::type_folder_name;
@@ -370,7 +369,7 @@ int run_extract(const Context& context, const ExtractArguments& arguments) {
         resolve_selection(arguments.selection, archive->database.files());
     const std::vector<DatFileEntry>& entries = selected.entries;
     // Every element that matches nothing is named, and counted as missing from the archive.
-    for (const std::string& message : selected.unmatched) context.report_archive(message);
+    for (const auto& unmatched : selected.unmatched) context.report_archive(unmatched.message);
     const std::uint64_t missing = selected.unmatched.size();
 
     Extraction extraction(context, arguments, entries);
@@ -409,7 +408,7 @@ SubcommandRun declare_extract(CLI::App& command) {
     add_salvage_flag(command, values->arguments.salvage);
     return [values](const Context& context) {
         ExtractArguments& arguments = values->arguments;
-        arguments.selection = parse_selection(values->selection, values->types);
+        arguments.selection = checked_selection(values->selection, values->types);
         return run_extract(context, arguments);
     };
 }

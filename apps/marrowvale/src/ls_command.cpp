@@ -26,7 +26,6 @@
 
 namespace marrowvale_tool {
 
-using marrowvale_selections::parse_selection;
 using marrowvale_selections::resolve_selection;
 using marrowvale_selections::ResolvedSelection;
 
@@ -238,8 +237,8 @@ int run_ls(const Context& context, const LsArguments& arguments) {
         resolve_selection(arguments.selection, archive->database.files());
     std::vector<DatFileEntry> entries = std::move(selected.entries);
     int status = status_after_losses(EXIT_OK, archive->database);
-    for (const std::string& message : selected.unmatched) {
-        context.report_archive(message);
+    for (const auto& unmatched : selected.unmatched) {
+        context.report_archive(unmatched.message);
         status = EXIT_FAILED;
     }
     sort_entries(entries, arguments.sort);
@@ -308,7 +307,7 @@ SubcommandRun declare_ls(CLI::App& command) {
             },
             "");
     return [values](const Context& context) {
-        values->arguments.selection = parse_selection(values->selection, values->types);
+        values->arguments.selection = checked_selection(values->selection, values->types);
         if (!values->sort.empty()) values->arguments.sort = *sort_of(values->sort);
         return run_ls(context, values->arguments);
     };

@@ -33,7 +33,6 @@
 namespace marrowvale_tool {
 
 using marrowvale_selections::format_id;
-using marrowvale_selections::parse_selection;
 using marrowvale_selections::resolve_selection;
 using marrowvale_selections::ResolvedSelection;
 using marrowvale_selections::type_of;
@@ -182,7 +181,7 @@ int run_verify(const Context& context, const VerifyArguments& arguments) {
     const marrowvale_dat::DatDatabase& database = archive->database;
     const ResolvedSelection selected = resolve_selection(arguments.selection, database.files());
     const std::vector<DatFileEntry>& entries = selected.entries;
-    for (const std::string& message : selected.unmatched) context.report_archive(message);
+    for (const auto& unmatched : selected.unmatched) context.report_archive(unmatched.message);
 
     Verification verification;
     for (const DatFileEntry& shadowed : database.shadowed()) {
@@ -237,7 +236,7 @@ SubcommandRun declare_verify(CLI::App& command) {
     command.add_flag("--json", values->arguments.json, "One JSON object");
     add_salvage_flag(command, values->arguments.salvage);
     return [values](const Context& context) {
-        values->arguments.selection = parse_selection(values->selection, values->types);
+        values->arguments.selection = checked_selection(values->selection, values->types);
         return run_verify(context, values->arguments);
     };
 }

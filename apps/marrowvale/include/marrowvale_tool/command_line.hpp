@@ -32,7 +32,7 @@ struct InfoArguments {
 enum class LsSort : std::uint8_t { Id, Size, Time };
 
 struct LsArguments {
-    std::vector<marrowvale_selections::SelectionElement> selection;  // every file when empty
+    marrowvale_selections::Selection selection;  // every file when it has no element
     bool long_form = false;
     bool json = false;
     bool bare = false;            // -1: ids alone
@@ -49,7 +49,7 @@ struct CatArguments {
 
 struct ExtractArguments {
     std::filesystem::path to;
-    std::vector<marrowvale_selections::SelectionElement> selection;  // every file when empty
+    marrowvale_selections::Selection selection;  // every file when it has no element
     bool raw = false;
     bool force = false;
     bool verbose = false;  // -v: a line for each file written
@@ -58,7 +58,7 @@ struct ExtractArguments {
 };
 
 struct VerifyArguments {
-    std::vector<marrowvale_selections::SelectionElement> selection;  // every file when empty
+    marrowvale_selections::Selection selection;  // every file when it has no element
     bool json = false;
     bool salvage = false;
 };

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// Which files ls, extract and verify work on: ids, ranges of ids, globs on the 8-digit form and
-// types, as the command line gives them, found in the index.
+// Which files a program works on (ls, extract and verify do): ids, ranges of ids, globs on the
+// 8-digit form and types, as a command line gives them, found in the index.
 
 #include <marrowvale_selections/file_id.hpp>
 
 #include <marrowvale_dat/file_index.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -42,17 +43,40 @@ MARROWVALE_SELECTIONS_EXPORT std::string selection_forms();
 MARROWVALE_SELECTIONS_EXPORT SelectionElement type_element(std::uint8_t type,
                                                            std::string_view text);
 
-// The elements of operands and --type options checked as the command line was parsed.
-MARROWVALE_SELECTIONS_EXPORT std::vector<SelectionElement> parse_selection(
-    std::span<const std::string> operands, std::span<const std::string> types);
+// A type as --type gives it (any form parse_file_type takes): every file of that type. The error
+// is the message for the usage error.
+MARROWVALE_SELECTIONS_EXPORT std::expected<SelectionElement, std::string> parse_type_element(
+    std::string_view text);
+
+// What a selection names: the union of what its elements select.
+struct Selection {
+    std::vector<SelectionElement> elements;
+};
+
+// The selection that `elements` (ids, ranges and globs) and `types` (as --type gives them) name,
+// in that order. The error is the message of the first text that names nothing.
+MARROWVALE_SELECTIONS_EXPORT std::expected<Selection, std::string> parse_selection(
+    std::span<const std::string> elements, std::span<const std::string> types = {});
+
+// An element that selected no file.
+struct UnmatchedElement {
+    std::size_t element = 0;  // its place among the selection's elements
+    // Of an id given as 8 bare decimal digits: the file their decimal reading names, when the
+    // archive has one, which is what was likely meant.
+    std::optional<std::uint32_t> decimal_match{};
+    std::string message{};  // "0x0D000004 matches no file in the archive", or the decimal hint
+};
 
 struct ResolvedSelection {
     std::vector<marrowvale_dat::DatFileEntry> entries;  // ascending ids, each once
-    std::vector<std::string> unmatched;  // a message for each element that matched no file
+    std::vector<UnmatchedElement> unmatched;            // in the order of the elements
 };
 
-// The union of what the elements select; every file when there is none.
-MARROWVALE_SELECTIONS_EXPORT ResolvedSelection resolve_selection(
-    std::span<const SelectionElement> elements, const marrowvale_dat::FileIndex& files);
+// The files `selection` selects (every file when it has no element), less those `excluded`
+// selects: an exclusion is a second selection subtracted from the first, which excludes nothing
+// when it has no element, and an element of it that matches no file is no error.
+MARROWVALE_SELECTIONS_EXPORT ResolvedSelection
+resolve_selection(const Selection& selection, const marrowvale_dat::FileIndex& files,
+                  const Selection& excluded = {});
 
 }  // namespace marrowvale_selections
