@@ -2,12 +2,11 @@
 #include <marrowvale_tool/command_line.hpp>
 
 #include <marrowvale_tool/did_you_mean.hpp>
+#include <marrowvale_tool/parse_number.hpp>
 #include <marrowvale_tool/subcommand.hpp>
 
 #include "archive_operand.hpp"
 #include "display.hpp"
-
-#include <marrowvale_selections/file_id.hpp>
 
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
@@ -20,8 +19,6 @@
 #endif
 
 namespace marrowvale_tool {
-
-using marrowvale_selections::parse_number;
 
 namespace {
 

@@ -35,16 +35,6 @@ std::optional<std::uint32_t> prefixed_hex(std::string_view text, std::size_t mos
 
 }  // namespace
 
-std::optional<std::uint32_t> parse_number(std::string_view text, std::uint32_t most) {
-    if (text.empty() || !std::ranges::all_of(text, is_decimal_digit)) return std::nullopt;
-    std::uint64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size() || value > most) {
-        return std::nullopt;
-    }
-    return static_cast<std::uint32_t>(value);
-}
-
 std::optional<GivenId> parse_file_id(std::string_view text) {
     if (auto id = prefixed_hex(text, FILE_NAME_DIGITS)) return GivenId{*id};
     // A file name as extract writes it, alone or as the last part of a path.

@@ -89,16 +89,6 @@ TEST_P(ParseFileType, HexadecimalOnly) {
 
 INSTANTIATE_TEST_SUITE_P(Texts, ParseFileType, ::testing::ValuesIn(TYPE_CASES));
 
-TEST(ParseNumber, DecimalDigitsOnly) {
-    EXPECT_EQ(parse_number("8", 256), 8u);
-    EXPECT_EQ(parse_number("256", 256), 256u);
-    EXPECT_EQ(parse_number("257", 256), std::nullopt);
-    EXPECT_EQ(parse_number("0x8", 256), std::nullopt);
-    EXPECT_EQ(parse_number("-1", 256), std::nullopt);
-    EXPECT_EQ(parse_number("", 256), std::nullopt);
-    EXPECT_EQ(parse_number("99999999999999999999", 256), std::nullopt);
-}
-
 TEST(FormatId, EightUpperCaseDigits) {
     EXPECT_EQ(format_id(0), "0x00000000");
     EXPECT_EQ(format_id(0x0a00000f), "0x0A00000F");

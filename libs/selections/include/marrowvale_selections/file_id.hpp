@@ -10,11 +10,6 @@
 
 namespace marrowvale_selections {
 
-// A decimal number as the command line gives it (a count, never an id): digits only, no sign,
-// no spaces, no suffix; values past `most` are refused.
-MARROWVALE_SELECTIONS_EXPORT std::optional<std::uint32_t> parse_number(std::string_view text,
-                                                                       std::uint32_t most);
-
 // A file id as the command line gives it, in hexadecimal as the program prints it.
 struct GivenId {
     std::uint32_t id = 0;
