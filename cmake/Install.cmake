@@ -30,6 +30,18 @@ foreach(library IN ITEMS marrowvale_common marrowvale_dat)
   install(FILES "${export_header}" DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${library}
           COMPONENT development)
 endforeach()
+# marrowvale::selections, over marrowvale::dat: which files and which archive a program reads.
+install(TARGETS marrowvale_selections
+  EXPORT marrowvale_targets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(DIRECTORY "${marrowvale_SOURCE_DIR}/libs/selections/include/marrowvale_selections"
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
+get_target_property(export_header marrowvale_selections_objects MARROWVALE_EXPORT_HEADER)
+install(FILES "${export_header}" DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/marrowvale_selections
+        COMPONENT development)
 install(EXPORT marrowvale_targets
   NAMESPACE marrowvale::
   FILE marrowvaleTargets.cmake
@@ -57,6 +69,8 @@ get_target_property(common_type marrowvale_common TYPE)
 if(NOT common_type STREQUAL "INTERFACE_LIBRARY")
   string(APPEND pc_libs " -lmarrowvale_common")
 endif()
+# Before the library it links.
+string(PREPEND pc_libs "-lmarrowvale_selections ")
 get_target_property(dat_type marrowvale_dat TYPE)
 if(dat_type STREQUAL "STATIC_LIBRARY")
   set(pc_requires "Requires: fmt")
@@ -64,6 +78,10 @@ if(dat_type STREQUAL "STATIC_LIBRARY")
 else()
   set(pc_requires "Requires.private: fmt")
   set(pc_cflags "")
+endif()
+get_target_property(selections_type marrowvale_selections TYPE)
+if(selections_type STREQUAL "STATIC_LIBRARY")
+  string(APPEND pc_cflags " -DMARROWVALE_SELECTIONS_STATIC_DEFINE")
 endif()
 set(pc_dir "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
 if(IS_ABSOLUTE "${pc_dir}")

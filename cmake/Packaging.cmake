@@ -35,6 +35,7 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY "=")
 # The tool links the runtime package's libraries, found in this build tree.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
   "${marrowvale_BINARY_DIR}/libs/archive" "${marrowvale_BINARY_DIR}/libs/common")
+list(APPEND CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${marrowvale_BINARY_DIR}/libs/selections")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://marrowvale.invalid")
 
 # Each description: a summary line, then the text under it (CPack indents it as Debian's control

@@ -21,6 +21,7 @@ fi
 shared=$(sed -n 's/^BUILD_SHARED_LIBS:[A-Z]*=//p' "$build/CMakeCache.txt")
 case "$shared" in ON | on | TRUE | true | 1) shared=ON ;; *) shared=OFF ;; esac
 examples=(list_archive read_into_buffer motion_table_json salvage_archive)
+examples+=(select_files)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/marrowvale-consumer.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -127,6 +128,9 @@ run_examples() {
     LD_LIBRARY_PATH="$libdir" "$bin/salvage_archive" "$work/damaged.dat"
     echo "-- salvage_archive truncated.dat"
     LD_LIBRARY_PATH="$libdir" "$bin/salvage_archive" "$work/truncated.dat"
+    echo "-- select_files portal.dat"
+    MARROWVALE_PORTAL_DAT="$work/portal.dat" LD_LIBRARY_PATH="$libdir" "$bin/select_files" \
+      '05*' 0x0A000000-0x0AFFFFFF --except 0x05000002 0x0A000003 0x0B000001
   } >"$out" 2>&1 || { cat "$out" >&2; fail "$way: an example failed"; }
 }
 section() { sed -n "/^-- $2\$/,/^-- /p" "$1" | sed '1d;/^-- /d'; }
@@ -167,8 +171,15 @@ if [ -x /usr/bin/python3 ]; then
     'import json, sys; t = json.load(sys.stdin); assert t["id"] == "0x09000001" and t["cycles"]' \
     || fail "motion_table_json does not write the table as JSON"
 fi
+selected=$(section "$out" "select_files portal.dat")
+grep -q "^0x05000001$" <<<"$selected" || fail "select_files has no 0x05000001: $selected"
+grep -q "^0x05000002$\|^0x0A000003$" <<<"$selected" && fail "select_files did not except: $selected"
+grep -vq "^0x0[5A]" <<<"$selected" && fail "select_files selects other files: $selected"
 if [ -n "$tool" ]; then
   # The tool of the install tree agrees with the examples built against it.
+  LD_LIBRARY_PATH="$libdir" "$tool" -a "$work/portal.dat" ls -1 '05*' --type 0A \
+    | grep -v "^0x05000002$\|^0x0A000003$" | diff - <(echo "$selected") >&2 \
+    || fail "select_files and marrowvale ls -1 select other files"
   LD_LIBRARY_PATH="$libdir" "$tool" -a "$work/portal.dat" ls -1 >"$work/tool_ids"
   diff <(head -n -1 <<<"$listing" | cut -d' ' -f1) "$work/tool_ids" >&2 \
     || fail "list_archive and marrowvale ls -1 list other ids"

@@ -67,8 +67,7 @@ __all__ = [
 __version__: str = _marrowvale.__version__
 
 #: The environment variable open() reads when it is given no archive.
-ARCHIVE_VARIABLE = "MARROWVALE_PORTAL_DAT"
-_IN_WORKING_FOLDER = "./portal.dat"
+ARCHIVE_VARIABLE: str = _marrowvale._ARCHIVE_VARIABLE
 
 
 
@@ -112,17 +111,18 @@ def open(
         if mapped:
             raise TypeError("open(data=...) reads memory: mapped does not apply")
         return _marrowvale._open_data(data, salvage)
-    if path is None:
-        named = os.environ.get(ARCHIVE_VARIABLE, "")
-        if named:
-            path, note = named, f" (named by {ARCHIVE_VARIABLE})"
-        else:
-            path = _IN_WORKING_FOLDER
-            note = (f" ({_IN_WORKING_FOLDER} in {_working_folder()}: no archive was named, "
-                    f"and {ARCHIVE_VARIABLE} is not set)")
+    # Where the archive is, by the rule the tool follows too; the note says why it is there.
+    given = None if path is None else os.fspath(path)
+    encoded, source = _marrowvale._locate_archive(None if given is None else os.fsencode(given))
+    if given is not None:
+        path, note = given, ""
+    elif source == "variable":
+        path, note = os.fsdecode(encoded), f" (named by {ARCHIVE_VARIABLE})"
     else:
-        path, note = os.fspath(path), ""
-    return _marrowvale._open_path(path, os.fsencode(path), salvage, mapped, note)
+        path = os.fsdecode(encoded)
+        note = (f" ({path} in {_working_folder()}: no archive was named, "
+                f"and {ARCHIVE_VARIABLE} is not set)")
+    return _marrowvale._open_path(path, encoded, salvage, mapped, note)
 
 
 def _working_folder() -> str:

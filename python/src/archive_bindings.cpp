@@ -6,6 +6,8 @@
 #include "archive.hpp"
 #include "python_errors.hpp"
 
+#include <marrowvale_selections/archive_location.hpp>
+
 #include <pybind11/stl.h>
 
 namespace marrowvale_python {
@@ -41,6 +43,20 @@ Archive open_path_archive(py::object given, const py::bytes& encoded, bool salva
                         {.note = is_path_error ? note : std::string(), .archive_path = given});
     }
     return Archive(std::move(*opened), std::move(given), std::nullopt);
+}
+
+// The archive open() reads by the programs' rule, from `given` (os.fsencode of the path given, or
+// None): the path chosen, as os.fsencode gives it, and which place named it.
+py::tuple locate_archive(const std::optional<py::bytes>& given) {
+    using marrowvale_selections::ArchiveSource;
+    std::optional<std::filesystem::path> given_path;
+    if (given) given_path = path_of(*given);
+    const marrowvale_selections::ArchiveLocation location =
+        marrowvale_selections::locate_archive(given_path);
+    const char* source = "given";
+    if (location.source == ArchiveSource::Variable) source = "variable";
+    if (location.source == ArchiveSource::WorkingFolder) source = "working folder";
+    return py::make_tuple(py::bytes(location.path.native()), source);
 }
 
 Archive open_data_archive(py::handle data, bool salvage) {
@@ -150,6 +166,8 @@ void add_archive_class(py::module_& module) {
     module.def("_open_path", &open_path_archive, py::arg("given"), py::arg("encoded"),
                py::arg("salvage"), py::arg("mapped"), py::arg("note"));
     module.def("_open_data", &open_data_archive, py::arg("data"), py::arg("salvage"));
+    module.def("_locate_archive", &locate_archive, py::arg("given"));
+    module.attr("_ARCHIVE_VARIABLE") = std::string(marrowvale_selections::ARCHIVE_VARIABLE);
 }
 
 }  // namespace marrowvale_python

@@ -53,6 +53,15 @@ def test_without_the_variable_the_archive_is_portal_dat_in_the_working_folder(
         assert archive.path == "./portal.dat" and len(archive) == 7
 
 
+def test_a_variable_naming_a_path_that_is_not_utf8_is_read_as_its_bytes(
+        archives, elsewhere, monkeypatch):
+    name = os.fsdecode(b"sound-\xff.dat")
+    (elsewhere / name).symlink_to(archives / "sound.dat")
+    monkeypatch.setenv("MARROWVALE_PORTAL_DAT", name)
+    with marrowvale.open() as archive:
+        assert archive.path == name and len(archive) == 7
+
+
 def test_a_variable_naming_nothing_is_an_error_not_passed_over(archives, elsewhere, monkeypatch):
     (elsewhere / "portal.dat").symlink_to(archives / "sound.dat")
     monkeypatch.setenv("MARROWVALE_PORTAL_DAT", "gone.dat")

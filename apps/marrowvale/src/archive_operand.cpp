@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "archive_operand.hpp"
 
-#include <marrowvale_tool/entry_selection.hpp>
-#include <marrowvale_tool/file_id.hpp>
-
 #include "options.hpp"
+
+#include <marrowvale_selections/entry_selection.hpp>
+#include <marrowvale_selections/file_id.hpp>
 
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
@@ -14,6 +14,9 @@
 #include <string_view>
 
 namespace marrowvale_tool {
+
+using marrowvale_selections::ID_FORMS;
+using marrowvale_selections::selection_forms;
 
 namespace {
 

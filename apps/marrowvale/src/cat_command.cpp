@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // cat: files' bytes on standard output, one after another, decompressed unless --raw.
 
-#include <marrowvale_tool/file_id.hpp>
-
 #include "commands.hpp"
 #include "display.hpp"
 #include "options.hpp"
+
+#include <marrowvale_selections/file_id.hpp>
 
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
@@ -14,6 +14,11 @@
 #include <memory>
 
 namespace marrowvale_tool {
+
+using marrowvale_selections::decimal_hint_message;
+using marrowvale_selections::format_id;
+using marrowvale_selections::GivenId;
+using marrowvale_selections::parse_file_id;
 
 namespace {
 

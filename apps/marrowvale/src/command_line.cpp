@@ -2,7 +2,7 @@
 #include <marrowvale_tool/command_line.hpp>
 
 #include <marrowvale_tool/did_you_mean.hpp>
-#include <marrowvale_tool/file_id.hpp>
+#include <marrowvale_tool/parse_number.hpp>
 #include <marrowvale_tool/subcommand.hpp>
 
 #include "archive_operand.hpp"

@@ -11,9 +11,7 @@
 // named once, with the count of its files that were not written. An interrupt stops the pass
 // too: what was written stays, and the summary says what was not.
 
-#include <marrowvale_tool/entry_selection.hpp>
 #include <marrowvale_tool/file_compare.hpp>
-#include <marrowvale_tool/file_id.hpp>
 #include <marrowvale_tool/file_writer.hpp>
 #include <marrowvale_tool/interrupts.hpp>
 
@@ -25,6 +23,9 @@
 #include "progress.hpp"
 
 #include <marrowvale_common/file_descriptor.hpp>
+#include <marrowvale_selections/entry_selection.hpp>
+#include <marrowvale_selections/file_id.hpp>
+#include <marrowvale_selections/file_name.hpp>
 
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
@@ -45,6 +46,14 @@
 #include <unordered_map>
 
 namespace marrowvale_tool {
+
+using marrowvale_selections::file_name;
+using marrowvale_selections::file_path;
+using marrowvale_selections::format_id;
+using marrowvale_selections::resolve_selection;
+using marrowvale_selections::ResolvedSelection;
+using marrowvale_selections::type_folder_name;
+using marrowvale_selections::type_of;
 
 namespace {
 
@@ -86,9 +95,6 @@ struct TypeFolder {
     std::atomic<bool> refuses_names{false};
     std::atomic<std::uint64_t> lost{0};  // files of the type not written for either
 };
-
-std::string file_name(std::uint32_t id) { return fmt::format("{:08X}.bin", id); }
-std::string type_folder_name(std::uint8_t type) { return fmt::format("{:02X}", type); }
 
 // What became of one selected file; each lands in exactly one count of the summary.
 enum class Result : std::uint8_t { NotReached, Written, Unchanged, Differs, Refused, Failed };
@@ -271,9 +277,7 @@ private:
         failures_.insert(failures_.begin(), lines.begin(), lines.end());
     }
 
-    std::filesystem::path path_of(std::uint32_t id) const {
-        return arguments_.to / type_folder_name(type_of(id)) / file_name(id);
-    }
+    std::filesystem::path path_of(std::uint32_t id) const { return arguments_.to / file_path(id); }
 
     // Each file is handed over once, so each thread sets results of its own.
     void set(std::uint32_t id, Result result) { results_[position_.at(id)] = result; }
@@ -454,7 +458,7 @@ int run_extract(const Context& context, const ExtractArguments& arguments) {
         resolve_selection(arguments.selection, archive->database.files());
     const std::vector<DatFileEntry>& entries = selected.entries;
     // Every element that matches nothing is named, and counted as missing from the archive.
-    for (const std::string& message : selected.unmatched) context.report_archive(message);
+    for (const auto& unmatched : selected.unmatched) context.report_archive(unmatched.message);
     const std::uint64_t missing = selected.unmatched.size();
 
     Extraction extraction(context, arguments, entries);
@@ -493,7 +497,7 @@ SubcommandRun declare_extract(CLI::App& command) {
     add_salvage_flag(command, values->arguments.salvage);
     return [values](const Context& context) {
         ExtractArguments& arguments = values->arguments;
-        arguments.selection = parse_selection(values->selection, values->types);
+        arguments.selection = checked_selection(values->selection, values->types);
         return run_extract(context, arguments);
     };
 }

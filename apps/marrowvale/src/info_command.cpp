@@ -2,13 +2,13 @@
 // info: what the archive is, from its header and its index, without reading any file; as text,
 // or as one JSON object. With --salvage, also what the walk of a damaged directory lost.
 
-#include <marrowvale_tool/file_id.hpp>
-
 #include "commands.hpp"
 #include "directory_losses.hpp"
 #include "display.hpp"
 #include "open_failure.hpp"
 #include "options.hpp"
+
+#include <marrowvale_selections/file_id.hpp>
 
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
@@ -23,6 +23,8 @@
 #include <utility>
 
 namespace marrowvale_tool {
+
+using marrowvale_selections::type_of;
 
 namespace {
 

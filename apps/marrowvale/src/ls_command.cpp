@@ -3,8 +3,6 @@
 // otherwise: in columns under a header with a totals line, as bare ids (-1), or as JSON. --long
 // reads the 4-byte declared length at the start of each compressed file.
 
-#include <marrowvale_tool/entry_selection.hpp>
-#include <marrowvale_tool/file_id.hpp>
 #include <marrowvale_tool/size_text.hpp>
 
 #include "commands.hpp"
@@ -14,6 +12,8 @@
 #include "pass_reader.hpp"
 
 #include <marrowvale_common/try.hpp>
+#include <marrowvale_selections/entry_selection.hpp>
+#include <marrowvale_selections/file_id.hpp>
 
 #include <fmt/compile.h>
 #include <fmt/format.h>
@@ -25,6 +25,9 @@
 #include <optional>
 
 namespace marrowvale_tool {
+
+using marrowvale_selections::resolve_selection;
+using marrowvale_selections::ResolvedSelection;
 
 namespace {
 
@@ -234,8 +237,8 @@ int run_ls(const Context& context, const LsArguments& arguments) {
         resolve_selection(arguments.selection, archive->database.files());
     std::vector<DatFileEntry> entries = std::move(selected.entries);
     int status = status_after_losses(EXIT_OK, archive->database);
-    for (const std::string& message : selected.unmatched) {
-        context.report_archive(message);
+    for (const auto& unmatched : selected.unmatched) {
+        context.report_archive(unmatched.message);
         status = EXIT_FAILED;
     }
     sort_entries(entries, arguments.sort);
@@ -304,7 +307,7 @@ SubcommandRun declare_ls(CLI::App& command) {
             },
             "");
     return [values](const Context& context) {
-        values->arguments.selection = parse_selection(values->selection, values->types);
+        values->arguments.selection = checked_selection(values->selection, values->types);
         if (!values->sort.empty()) values->arguments.sort = *sort_of(values->sort);
         return run_ls(context, values->arguments);
     };

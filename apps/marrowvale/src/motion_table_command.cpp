@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // motion-table: one table as the inspection report, as JSON or as a Graphviz graph.
 
-#include <marrowvale_tool/file_id.hpp>
 #include <marrowvale_tool_formats/motion_table_dot.hpp>
 #include <marrowvale_tool_formats/motion_table_json.hpp>
 
@@ -10,6 +9,7 @@
 #include "options.hpp"
 #include "stdout_sink.hpp"
 
+#include <marrowvale_selections/file_id.hpp>
 #include <motion_table_report/report.hpp>
 
 #include <marrowvale_dat/file_type/motion_table.hpp>
@@ -20,6 +20,10 @@
 #include <memory>
 
 namespace marrowvale_tool {
+
+using marrowvale_selections::format_id;
+using marrowvale_selections::parse_file_id;
+using marrowvale_selections::type_of;
 
 namespace {
 

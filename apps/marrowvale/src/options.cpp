@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: MIT
 #include "options.hpp"
 
-#include <marrowvale_tool/entry_selection.hpp>
-#include <marrowvale_tool/file_id.hpp>
+#include <marrowvale_selections/entry_selection.hpp>
+#include <marrowvale_selections/file_id.hpp>
 
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
 
 namespace marrowvale_tool {
+
+using marrowvale_selections::ID_FORMS;
+using marrowvale_selections::parse_file_id;
+using marrowvale_selections::parse_selection_element;
+using marrowvale_selections::parse_type_element;
 
 namespace {
 
@@ -22,11 +27,8 @@ std::string check_selection_element(const std::string& text) {
 }
 
 std::string check_file_type(const std::string& text) {
-    if (parse_file_type(text)) return {};
-    return fmt::format(
-        "'{}' is not a file type: give the id's high byte in hexadecimal, 0x00 to 0xFF (also as "
-        "00 to FF)",
-        text);
+    const auto element = parse_type_element(text);
+    return element ? std::string() : element.error();
 }
 
 }  // namespace
@@ -58,6 +60,12 @@ void add_type_option(CLI::App& command, std::vector<std::string>& into, const st
         ->option_text("TT")
         ->allow_extra_args(false)
         ->check(check_file_type, "");
+}
+
+marrowvale_selections::Selection checked_selection(std::span<const std::string> operands,
+                                                   std::span<const std::string> types) {
+    // The checks above passed every text through the same parse as the command line was read.
+    return marrowvale_selections::parse_selection(operands, types).value();
 }
 
 void add_salvage_flag(CLI::App& command, bool& into) {

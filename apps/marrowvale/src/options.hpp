@@ -3,6 +3,9 @@
 
 // Options and operands that several subcommands declare alike, checked as CLI11 parses them.
 
+#include <marrowvale_selections/entry_selection.hpp>
+
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,6 +29,9 @@ void add_selection_operands(CLI::App& command, std::vector<std::string>& into,
                             const std::string& what);
 // --type TT, any number of times.
 void add_type_option(CLI::App& command, std::vector<std::string>& into, const std::string& what);
+// The selection of the SELECTION operands and --type options, once their checks passed.
+marrowvale_selections::Selection checked_selection(std::span<const std::string> operands,
+                                                   std::span<const std::string> types);
 // --salvage: open an archive whose directory is damaged all the same.
 void add_salvage_flag(CLI::App& command, bool& into);
 

@@ -3,7 +3,7 @@
 
 #include <marrowvale_tool/context.hpp>
 
-#include "archive_location.hpp"
+#include "archive_search.hpp"
 #include "display.hpp"
 
 #include <fmt/format.h>
@@ -64,8 +64,8 @@ int run(std::span<const char* const> arguments) {
     const Invocation& invocation = std::get<Invocation>(parsed);
 
     auto archive =
-        locate_archive(invocation.global.archive,
-                       invocation.global.archive_is_operand ? "the first operand" : "--archive");
+        find_archive(invocation.global.archive,
+                     invocation.global.archive_is_operand ? "the first operand" : "--archive");
     if (!archive) {
         const LocationError& error = archive.error();
         console.error_line(

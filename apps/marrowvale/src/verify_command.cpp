@@ -7,8 +7,6 @@
 // status 0. --json gives the same as one JSON object. With --salvage, an archive whose directory is
 // damaged is checked as far as its directory can be walked, and the summary counts the losses.
 
-#include <marrowvale_tool/entry_selection.hpp>
-#include <marrowvale_tool/file_id.hpp>
 #include <marrowvale_tool/interrupts.hpp>
 
 #include "commands.hpp"
@@ -18,6 +16,8 @@
 #include "progress.hpp"
 
 #include <marrowvale_dat/file_type/motion_table.hpp>
+#include <marrowvale_selections/entry_selection.hpp>
+#include <marrowvale_selections/file_id.hpp>
 
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
@@ -31,6 +31,11 @@
 #include <optional>
 
 namespace marrowvale_tool {
+
+using marrowvale_selections::format_id;
+using marrowvale_selections::resolve_selection;
+using marrowvale_selections::ResolvedSelection;
+using marrowvale_selections::type_of;
 
 namespace {
 
@@ -176,7 +181,7 @@ int run_verify(const Context& context, const VerifyArguments& arguments) {
     const marrowvale_dat::DatDatabase& database = archive->database;
     const ResolvedSelection selected = resolve_selection(arguments.selection, database.files());
     const std::vector<DatFileEntry>& entries = selected.entries;
-    for (const std::string& message : selected.unmatched) context.report_archive(message);
+    for (const auto& unmatched : selected.unmatched) context.report_archive(unmatched.message);
 
     Verification verification;
     for (const DatFileEntry& shadowed : database.shadowed()) {
@@ -231,7 +236,7 @@ SubcommandRun declare_verify(CLI::App& command) {
     command.add_flag("--json", values->arguments.json, "One JSON object");
     add_salvage_flag(command, values->arguments.salvage);
     return [values](const Context& context) {
-        values->arguments.selection = parse_selection(values->selection, values->types);
+        values->arguments.selection = checked_selection(values->selection, values->types);
         return run_verify(context, values->arguments);
     };
 }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <marrowvale_tool/entry_selection.hpp>
-#include <marrowvale_tool/file_id.hpp>
+#include <marrowvale_selections/entry_selection.hpp>
+#include <marrowvale_selections/file_id.hpp>
 
 #include <cstdint>
 #include <filesystem>
@@ -32,7 +32,7 @@ struct InfoArguments {
 enum class LsSort : std::uint8_t { Id, Size, Time };
 
 struct LsArguments {
-    std::vector<SelectionElement> selection;  // every file when empty
+    marrowvale_selections::Selection selection;  // every file when it has no element
     bool long_form = false;
     bool json = false;
     bool bare = false;            // -1: ids alone
@@ -42,14 +42,14 @@ struct LsArguments {
 };
 
 struct CatArguments {
-    std::vector<GivenId> ids;  // written in this order
+    std::vector<marrowvale_selections::GivenId> ids;  // written in this order
     bool raw = false;
     bool force = false;
 };
 
 struct ExtractArguments {
     std::filesystem::path to;
-    std::vector<SelectionElement> selection;  // every file when empty
+    marrowvale_selections::Selection selection;  // every file when it has no element
     bool raw = false;
     bool force = false;
     bool verbose = false;  // -v: a line for each file written
@@ -58,7 +58,7 @@ struct ExtractArguments {
 };
 
 struct VerifyArguments {
-    std::vector<SelectionElement> selection;  // every file when empty
+    marrowvale_selections::Selection selection;  // every file when it has no element
     bool json = false;
     bool salvage = false;
 };

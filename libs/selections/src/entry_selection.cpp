@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include <marrowvale_tool/entry_selection.hpp>
+#include <marrowvale_selections/entry_selection.hpp>
 
-#include <marrowvale_tool/glob_match.hpp>
+#include <marrowvale_selections/glob_match.hpp>
 
 #include <fmt/format.h>
 
@@ -9,7 +9,7 @@
 #include <array>
 #include <cctype>
 
-namespace marrowvale_tool {
+namespace marrowvale_selections {
 
 namespace {
 
@@ -56,7 +56,7 @@ std::optional<std::uint32_t> range_end(std::string_view text) {
 }
 
 std::string unmatched_message(const SelectionElement& element,
-                              const marrowvale_dat::FileIndex& files) {
+                              std::optional<std::uint32_t> decimal_match) {
     if (element.kind == SelectionElement::Kind::Glob) {
         return fmt::format("'{}' matches no file in the archive", element.text);
     }
@@ -65,13 +65,35 @@ std::string unmatched_message(const SelectionElement& element,
                            type_of(element.first));
     }
     if (element.first == element.last) {
-        if (element.decimal && files.find(*element.decimal) != nullptr) {
-            return decimal_hint_message({element.first, element.decimal});
-        }
+        if (decimal_match) return decimal_hint_message({element.first, decimal_match});
         return fmt::format("{} matches no file in the archive", format_id(element.first));
     }
     return fmt::format("{}-{} matches no file in the archive", format_id(element.first),
                        format_id(element.last));
+}
+
+// Marks in `marks` the files of `all` (ascending ids) that `element` selects; whether it
+// selects any.
+bool mark_selected(const SelectionElement& element, std::span<const DatFileEntry> all,
+                   std::vector<bool>& marks) {
+    bool matched = false;
+    if (element.kind == SelectionElement::Kind::Ids) {
+        auto entry = std::ranges::lower_bound(all, element.first, {}, &DatFileEntry::id);
+        for (; entry != all.end() && entry->id <= element.last; ++entry) {
+            marks[static_cast<std::size_t>(entry - all.begin())] = true;
+            matched = true;
+        }
+    } else {
+        std::array<char, ID_DIGITS> digits{};
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            fmt::format_to_n(digits.data(), digits.size(), "{:08X}", all[i].id);
+            if (glob_matches(element.pattern, {digits.data(), digits.size()})) {
+                marks[i] = true;
+                matched = true;
+            }
+        }
+    }
+    return matched;
 }
 
 }  // namespace
@@ -126,48 +148,56 @@ SelectionElement type_element(std::uint8_t type, std::string_view text) {
                             .is_type = true};
 }
 
-std::vector<SelectionElement> parse_selection(std::span<const std::string> operands,
-                                              std::span<const std::string> types) {
-    std::vector<SelectionElement> elements;
-    for (const std::string& text : operands) {
-        if (auto element = parse_selection_element(text)) elements.push_back(std::move(*element));
-    }
-    for (const std::string& text : types) {
-        if (const auto type = parse_file_type(text)) elements.push_back(type_element(*type, text));
-    }
-    return elements;
+std::expected<SelectionElement, std::string> parse_type_element(std::string_view text) {
+    if (const auto type = parse_file_type(text)) return type_element(*type, text);
+    return std::unexpected(fmt::format(
+        "'{}' is not a file type: give the id's high byte in hexadecimal, 0x00 to 0xFF (also as "
+        "00 to FF)",
+        text));
 }
 
-ResolvedSelection resolve_selection(std::span<const SelectionElement> elements,
-                                    const marrowvale_dat::FileIndex& files) {
-    const std::span<const DatFileEntry> all = files.entries();  // ascending ids
-    if (elements.empty()) return {{all.begin(), all.end()}, {}};
-    std::vector<bool> chosen(all.size(), false);
-    ResolvedSelection resolved;
-    for (const SelectionElement& element : elements) {
-        bool matched = false;
-        if (element.kind == SelectionElement::Kind::Ids) {
-            auto entry = std::ranges::lower_bound(all, element.first, {}, &DatFileEntry::id);
-            for (; entry != all.end() && entry->id <= element.last; ++entry) {
-                chosen[static_cast<std::size_t>(entry - all.begin())] = true;
-                matched = true;
-            }
-        } else {
-            std::array<char, ID_DIGITS> digits{};
-            for (std::size_t i = 0; i < all.size(); ++i) {
-                fmt::format_to_n(digits.data(), digits.size(), "{:08X}", all[i].id);
-                if (glob_matches(element.pattern, {digits.data(), digits.size()})) {
-                    chosen[i] = true;
-                    matched = true;
-                }
-            }
-        }
-        if (!matched) resolved.unmatched.push_back(unmatched_message(element, files));
+std::expected<Selection, std::string> parse_selection(std::span<const std::string> elements,
+                                                      std::span<const std::string> types) {
+    Selection selection;
+    selection.elements.reserve(elements.size() + types.size());
+    for (const std::string& text : elements) {
+        auto element = parse_selection_element(text);
+        if (!element) return std::unexpected(std::move(element.error()));
+        selection.elements.push_back(std::move(*element));
     }
+    for (const std::string& text : types) {
+        auto element = parse_type_element(text);
+        if (!element) return std::unexpected(std::move(element.error()));
+        selection.elements.push_back(std::move(*element));
+    }
+    return selection;
+}
+
+ResolvedSelection resolve_selection(const Selection& selection,
+                                    const marrowvale_dat::FileIndex& files,
+                                    const Selection& excluded) {
+    const std::span<const DatFileEntry> all = files.entries();  // ascending ids
+    if (selection.elements.empty() && excluded.elements.empty()) {
+        return {{all.begin(), all.end()}, {}};
+    }
+    ResolvedSelection resolved;
+    std::vector<bool> chosen(all.size(), selection.elements.empty());
+    for (std::size_t at = 0; at < selection.elements.size(); ++at) {
+        const SelectionElement& element = selection.elements[at];
+        if (mark_selected(element, all, chosen)) continue;
+        UnmatchedElement unmatched{.element = at};
+        if (element.decimal && files.find(*element.decimal) != nullptr) {
+            unmatched.decimal_match = element.decimal;
+        }
+        unmatched.message = unmatched_message(element, unmatched.decimal_match);
+        resolved.unmatched.push_back(std::move(unmatched));
+    }
+    std::vector<bool> dropped(all.size(), false);
+    for (const SelectionElement& element : excluded.elements) mark_selected(element, all, dropped);
     for (std::size_t i = 0; i < all.size(); ++i) {
-        if (chosen[i]) resolved.entries.push_back(all[i]);
+        if (chosen[i] && !dropped[i]) resolved.entries.push_back(all[i]);
     }
     return resolved;
 }
 
-}  // namespace marrowvale_tool
+}  // namespace marrowvale_selections

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include <marrowvale_tool/file_id.hpp>
+#include <marrowvale_selections/file_id.hpp>
+
+#include <marrowvale_selections/file_name.hpp>
 
 #include <fmt/format.h>
 
@@ -7,12 +9,9 @@
 #include <cctype>
 #include <charconv>
 
-namespace marrowvale_tool {
+namespace marrowvale_selections {
 
 namespace {
-
-constexpr std::size_t FILE_NAME_DIGITS = 8;
-constexpr std::string_view FILE_NAME_SUFFIX = ".bin";
 
 bool is_hex_digit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 bool is_decimal_digit(char c) { return c >= '0' && c <= '9'; }
@@ -36,34 +35,20 @@ std::optional<std::uint32_t> prefixed_hex(std::string_view text, std::size_t mos
 
 }  // namespace
 
-std::optional<std::uint32_t> parse_number(std::string_view text, std::uint32_t most) {
-    if (text.empty() || !std::ranges::all_of(text, is_decimal_digit)) return std::nullopt;
-    std::uint64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size() || value > most) {
-        return std::nullopt;
-    }
-    return static_cast<std::uint32_t>(value);
-}
-
 std::optional<GivenId> parse_file_id(std::string_view text) {
     if (auto id = prefixed_hex(text, FILE_NAME_DIGITS)) return GivenId{*id};
     // A file name as extract writes it, alone or as the last part of a path.
     const std::size_t slash = text.rfind('/');
-    const bool named_as_a_file =
-        slash != std::string_view::npos || text.ends_with(FILE_NAME_SUFFIX);
-    if (named_as_a_file) {
-        if (slash != std::string_view::npos) text.remove_prefix(slash + 1);
-        if (!text.ends_with(FILE_NAME_SUFFIX)) return std::nullopt;
-        text.remove_suffix(FILE_NAME_SUFFIX.size());
+    if (slash != std::string_view::npos || text.ends_with(FILE_NAME_SUFFIX)) {
+        const auto id = id_of_file_name(text.substr(slash + 1));  // npos + 1 is 0
+        if (!id) return std::nullopt;
+        return GivenId{*id};
     }
     if (text.size() != FILE_NAME_DIGITS || !std::ranges::all_of(text, is_hex_digit)) {
         return std::nullopt;
     }
     GivenId given{value_of(text, 16)};
-    if (!named_as_a_file && std::ranges::all_of(text, is_decimal_digit)) {
-        given.decimal = value_of(text, 10);
-    }
+    if (std::ranges::all_of(text, is_decimal_digit)) given.decimal = value_of(text, 10);
     return given;
 }
 
@@ -86,4 +71,4 @@ std::string decimal_hint_message(const GivenId& given) {
                        format_id(given.decimal.value_or(0)));
 }
 
-}  // namespace marrowvale_tool
+}  // namespace marrowvale_selections

@@ -2,14 +2,14 @@
 // Ids and types as the command line gives them (hexadecimal, as the program prints them), and ids
 // as every output prints them.
 
-#include <marrowvale_tool/file_id.hpp>
+#include <marrowvale_selections/file_id.hpp>
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-namespace marrowvale_tool {
+namespace marrowvale_selections {
 namespace {
 
 struct IdCase {
@@ -89,16 +89,6 @@ TEST_P(ParseFileType, HexadecimalOnly) {
 
 INSTANTIATE_TEST_SUITE_P(Texts, ParseFileType, ::testing::ValuesIn(TYPE_CASES));
 
-TEST(ParseNumber, DecimalDigitsOnly) {
-    EXPECT_EQ(parse_number("8", 256), 8u);
-    EXPECT_EQ(parse_number("256", 256), 256u);
-    EXPECT_EQ(parse_number("257", 256), std::nullopt);
-    EXPECT_EQ(parse_number("0x8", 256), std::nullopt);
-    EXPECT_EQ(parse_number("-1", 256), std::nullopt);
-    EXPECT_EQ(parse_number("", 256), std::nullopt);
-    EXPECT_EQ(parse_number("99999999999999999999", 256), std::nullopt);
-}
-
 TEST(FormatId, EightUpperCaseDigits) {
     EXPECT_EQ(format_id(0), "0x00000000");
     EXPECT_EQ(format_id(0x0a00000f), "0x0A00000F");
@@ -112,4 +102,4 @@ TEST(DecimalHint, NamesBothReadings) {
 }
 
 }  // namespace
-}  // namespace marrowvale_tool
+}  // namespace marrowvale_selections

@@ -15,11 +15,10 @@ struct LocationError {
     std::string message;
 };
 
-// The archive to read: the path given (by --archive or as the first operand, `given_by` says
-// which), else MARROWVALE_PORTAL_DAT, else ./portal.dat. Never the tree the program was built
-// from. A path given either way must name something: it is never passed over for the next place.
-// The message of a search that finds nothing names every place it tried.
-std::expected<std::filesystem::path, LocationError> locate_archive(
+// The archive to read, by the programs' rule (marrowvale_selections::locate_archive) from the
+// path given by --archive or as the first operand (`given_by` says which). The path chosen must
+// name something; the message of a search that finds nothing names every place it tried.
+std::expected<std::filesystem::path, LocationError> find_archive(
     const std::optional<std::filesystem::path>& given, std::string_view given_by = "--archive");
 
 }  // namespace marrowvale_tool

@@ -2,8 +2,8 @@
 // Globs on the 8-digit form: one name matched, and a selection resolved over an index of 2,000
 // files, with patterns whose stars once made the match try every way of sharing the name out.
 
-#include <marrowvale_tool/entry_selection.hpp>
-#include <marrowvale_tool/glob_match.hpp>
+#include <marrowvale_selections/entry_selection.hpp>
+#include <marrowvale_selections/glob_match.hpp>
 
 #include <benchmark/benchmark.h>
 
@@ -35,7 +35,7 @@ void glob_one_name(benchmark::State& state) {
     state.SetLabel(named.name);
     const std::string name = "00000000";
     for (auto _ : state) {
-        benchmark::DoNotOptimize(marrowvale_tool::glob_matches(named.pattern, name));
+        benchmark::DoNotOptimize(marrowvale_selections::glob_matches(named.pattern, name));
     }
 }
 BENCHMARK(glob_one_name)->DenseRange(0, PATTERNS.size() - 1);
@@ -51,13 +51,14 @@ void glob_resolve_2000_files(benchmark::State& state) {
     const NamedPattern& named = PATTERNS[static_cast<std::size_t>(state.range(0))];
     state.SetLabel(named.name);
     const marrowvale_dat::FileIndex files = zeros_index();
-    const auto element = marrowvale_tool::parse_selection_element(named.pattern);
+    const auto element = marrowvale_selections::parse_selection_element(named.pattern);
     if (!element) {
         state.SkipWithError(element.error().c_str());
         return;
     }
+    const marrowvale_selections::Selection selection{{*element}};
     for (auto _ : state) {
-        benchmark::DoNotOptimize(marrowvale_tool::resolve_selection({&*element, 1}, files));
+        benchmark::DoNotOptimize(marrowvale_selections::resolve_selection(selection, files));
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(files.size()));
 }

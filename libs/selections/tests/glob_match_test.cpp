@@ -3,13 +3,13 @@
 // the text's. The patterns that used to take exponential time are here without a clock: a return
 // to the old way hangs, and the test's timeout in CTest fails it.
 
-#include <marrowvale_tool/glob_match.hpp>
+#include <marrowvale_selections/glob_match.hpp>
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace marrowvale_tool {
+namespace marrowvale_selections {
 namespace {
 
 std::string repeated(std::string_view part, std::size_t times) {
@@ -79,4 +79,4 @@ TEST(GlobMatch, ManyStarsDecideWithoutTryingEveryWayToShareTheText) {
 }
 
 }  // namespace
-}  // namespace marrowvale_tool
+}  // namespace marrowvale_selections

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include <marrowvale_tool/glob_match.hpp>
+#include <marrowvale_selections/glob_match.hpp>
 
 #include <cstddef>
 
-namespace marrowvale_tool {
+namespace marrowvale_selections {
 
 // One pass over the text, going back only to the last star seen. An earlier star never needs to
 // take more: whatever it would have taken, the later star can take instead, since everything
@@ -32,4 +32,4 @@ bool glob_matches(std::string_view pattern, std::string_view text) {
     return at == pattern.size();
 }
 
-}  // namespace marrowvale_tool
+}  // namespace marrowvale_selections
