@@ -20,6 +20,7 @@
 #include "extract_summary.hpp"
 #include "options.hpp"
 #include "progress.hpp"
+#include "thread_shortfall.hpp"
 
 #include <marrowvale_common/file_descriptor.hpp>
 
@@ -125,7 +126,10 @@ public:
                     extract_one(file);
                     progress.file_done(file.bytes.size());
                 },
-                {.raw = arguments_.raw, .jobs = context_.options.jobs, .stop = &stop});
+                {.raw = arguments_.raw,
+                 .jobs = context_.options.jobs,
+                 .stop = &stop,
+                 .short_of_threads = report_thread_shortfall(context_)});
         }
         link_aliases();
         return passed;

@@ -3,21 +3,62 @@
 
 #include "decompress_into.hpp"
 
+#include <chrono>
+#include <system_error>
+
 namespace marrowvale_dat::detail {
 
-PassWorkers::PassWorkers(unsigned jobs, const PassVisitor& visit, bool raw)
-    : visit_(visit), raw_(raw), most_waiting_(2 * std::size_t{jobs}) {
+namespace {
+
+// How often a reading thread waiting for room looks at the stop flag, which a signal handler may
+// set without waking it.
+constexpr auto STOP_POLL = std::chrono::milliseconds(50);
+
+std::size_t outcome_index(PassOutcome outcome) { return static_cast<std::size_t>(outcome); }
+
+}  // namespace
+
+std::jthread start_thread(std::function<void()> work) { return std::jthread(std::move(work)); }
+
+PassWorkers::PassWorkers(const PassVisitor& visit, const PassOptions& options,
+                         const ThreadStarter& start)
+    : visit_(visit), raw_(options.raw), stop_(options.stop) {
+    const unsigned jobs = options.jobs;
     if (jobs <= 1) return;
     threads_.reserve(jobs);
-    for (unsigned i = 0; i < jobs; ++i) threads_.emplace_back([this] { work(); });
+    for (unsigned i = 0; i < jobs; ++i) {
+        try {
+            threads_.push_back(start([this] { work(); }));
+        } catch (const std::system_error& error) {
+            // Those started wait for work, and are given it: nothing waits on the others.
+            if (options.short_of_threads) {
+                options.short_of_threads({.asked = jobs,
+                                          .started = static_cast<unsigned>(threads_.size()),
+                                          .error = error.code()});
+            }
+            break;
+        }
+    }
+    most_waiting_ = 2 * threads_.size();
 }
 
 PassWorkers::~PassWorkers() {
+    // Left without finish() (the pass threw): what still waits is not visited.
+    std::deque<Batch> abandoned;
+    {
+        std::lock_guard lock(mutex_);
+        abandoned.swap(waiting_);
+    }
+    close();
+}
+
+void PassWorkers::close() {
     {
         std::lock_guard lock(mutex_);
         closing_ = true;
     }
     has_work_.notify_all();
+    threads_.clear();  // joins
 }
 
 PassItem PassWorkers::fresh_item() {
@@ -49,10 +90,16 @@ void PassWorkers::hand_over(PassItem item) {
 void PassWorkers::hand_over_batch() {
     if (filling_.empty()) return;
     std::unique_lock lock(mutex_);
-    has_room_.wait(lock, [&] { return waiting_.size() < most_waiting_; });
-    waiting_.push_back(std::move(filling_));
-    lock.unlock();
-    has_work_.notify_one();
+    while (!has_room_.wait_for(lock, STOP_POLL, [&] { return waiting_.size() < most_waiting_; })) {
+        if (stopping()) break;
+    }
+    if (stopping()) {
+        for (const PassItem& item : filling_) drop(item);
+    } else {
+        waiting_.push_back(std::move(filling_));
+        lock.unlock();
+        has_work_.notify_one();
+    }
     filling_.clear();
     filling_bytes_ = 0;
 }
@@ -68,18 +115,32 @@ bool PassWorkers::failed() const {
     return failure_ != nullptr;
 }
 
-void PassWorkers::finish() {
-    hand_over_batch();
-    {
-        std::lock_guard lock(mutex_);
-        closing_ = true;
-    }
-    has_work_.notify_all();
-    threads_.clear();  // joins
-    if (failure_) std::rethrow_exception(failure_);
+void PassWorkers::drop(const PassItem& item) {
+    dropped_[outcome_index(item.outcome)].fetch_add(1, std::memory_order_relaxed);
 }
 
-void PassWorkers::visit(PassItem& item, std::vector<std::uint8_t>& decompressed) const {
+void PassWorkers::finish(PassTotals& totals) {
+    hand_over_batch();
+    close();
+    if (failure_) std::rethrow_exception(failure_);
+    const auto take_out = [&](std::uint64_t& count, PassOutcome outcome) {
+        const std::uint64_t dropped = dropped_[outcome_index(outcome)].load();
+        count -= dropped;
+        if (dropped > 0) totals.stopped = true;
+    };
+    take_out(totals.read, PassOutcome::Read);
+    take_out(totals.aliases, PassOutcome::Alias);
+    take_out(totals.refused, PassOutcome::Refused);
+    take_out(totals.failed, PassOutcome::Failed);
+    totals.read -= failed_decompressing_.load();
+    totals.failed += failed_decompressing_.load();
+}
+
+void PassWorkers::visit(PassItem& item, std::vector<std::uint8_t>& decompressed) {
+    if (stopping()) {
+        drop(item);
+        return;
+    }
     PassFile file{.entry = item.entry,
                   .outcome = item.outcome,
                   .alias_of = item.alias_of,
@@ -88,10 +149,28 @@ void PassWorkers::visit(PassItem& item, std::vector<std::uint8_t>& decompressed)
     if (item.outcome == PassOutcome::Read) {
         file.bytes = item.buffer.bytes();
         if (!raw_ && item.entry->is_compressed() && !file.bytes.empty()) {
-            VectorRoom room(decompressed);
-            // A vector's room never fails.
-            const std::size_t written = *decompress_into(file.bytes, room);
-            file.bytes = std::span(decompressed).first(written);
+            const DatFileEntry& entry = *item.entry;
+            VectorRoom room(decompressed,
+                            {.subject = ErrorSite::Subject::File,
+                             .id = entry.id,
+                             .chain = entry.offset,
+                             .size = entry.size},
+                            true);
+            auto written = decompress_into(file.bytes, room, stop_);
+            if (stopping()) {
+                drop(item);
+                return;
+            }
+            if (written) {
+                file.bytes = std::span(decompressed).first(*written);
+            } else {
+                // Only memory can fail it: the file fails, and the pass goes on.
+                item.error = std::move(written.error());
+                file.outcome = PassOutcome::Failed;
+                file.error = &*item.error;
+                file.bytes = {};
+                failed_decompressing_.fetch_add(1, std::memory_order_relaxed);
+            }
         }
     }
     visit_(file);
