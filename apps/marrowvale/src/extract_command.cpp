@@ -120,16 +120,15 @@ public:
         std::expected<marrowvale_dat::PassTotals, marrowvale_dat::DatError> passed;
         {
             Progress progress(context_.console, "extract", entries.size());
-            passed = database.pass(
-                entries,
-                [&](const PassFile& file) {
-                    extract_one(file);
-                    progress.file_done(file.bytes.size());
-                },
-                {.raw = arguments_.raw,
-                 .jobs = context_.options.jobs,
-                 .stop = &stop,
-                 .short_of_threads = report_thread_shortfall(context_)});
+            passed = database.pass(entries,
+                                   [&](const PassFile& file) {
+                                       extract_one(file);
+                                       progress.file_done(file.bytes.size());
+                                   },
+                                   {.raw = arguments_.raw,
+                                    .jobs = context_.options.jobs,
+                                    .stop = &stop,
+                                    .short_of_threads = report_thread_shortfall(context_)});
         }
         link_aliases();
         return passed;

@@ -90,8 +90,9 @@ TEST(Limits, ASignalEndsThePassWhateverItsThreadsDo) {
                 options.signal_on_output = {.signal = signal, .after = fmt::format("{}: ", verb)};
                 std::vector<std::string> arguments{verb, "--jobs", t.jobs, "-a", archive.path()};
                 if (std::string_view(verb) == "extract") {
-                    arguments.insert(arguments.end(),
-                                     {"--to", (folder.path() / std::to_string(++run_number)).string()});
+                    arguments.insert(
+                        arguments.end(),
+                        {"--to", (folder.path() / std::to_string(++run_number)).string()});
                 }
                 const ToolRun run = run_tool_with(options, arguments);
                 EXPECT_EQ(run.exit_status, 128 + signal) << run.err;
@@ -108,12 +109,11 @@ constexpr std::uint32_t LONG_RUN_LENGTH = 157286400;  // 150 MiB, from about 19 
 ToolArchive archive_with_a_long_run() {
     const std::string before = "the file before\n";
     const std::string after = "the file after\n";
-    return archive_of_files(
-        {{.id = BEFORE_ID, .bytes = {before.begin(), before.end()}},
-         {.id = LONG_RUN_ID,
-          .bytes = marrowvale_test_support::long_run_lrs(LONG_RUN_LENGTH, 'a'),
-          .bit_flags = marrowvale_dat::DatFileEntry::COMPRESSED},
-         {.id = AFTER_ID, .bytes = {after.begin(), after.end()}}});
+    return archive_of_files({{.id = BEFORE_ID, .bytes = {before.begin(), before.end()}},
+                             {.id = LONG_RUN_ID,
+                              .bytes = marrowvale_test_support::long_run_lrs(LONG_RUN_LENGTH, 'a'),
+                              .bit_flags = marrowvale_dat::DatFileEntry::COMPRESSED},
+                             {.id = AFTER_ID, .bytes = {after.begin(), after.end()}}});
 }
 
 TEST(Limits, AFileTooLargeToHoldFailsAndTheRestGoOn) {

@@ -157,6 +157,7 @@ std::expected<bool, DatError> DatabaseCore::gather_chain(std::uint32_t offset,
         return how.observer->on_bytes(block, std::uint64_t{data_at} + take);
     };
     for (;;) {
+        if (how.stop != nullptr && how.stop->load(std::memory_order_relaxed)) return false;
         if (visited.blocks == most_blocks) {
             return fail(error::Corruption{fmt::format(
                             "block chain from offset {} visits more than the {} blocks the "

@@ -54,8 +54,7 @@ struct Decoder {
 
     // Whole groups while they fit before output byte `pause`.
     bool groups_before(std::size_t pause) {
-        while (i + GROUP_INPUT <= stream_length &&
-               produced + GROUP_OUTPUT + WILD_SLACK <= pause) {
+        while (i + GROUP_INPUT <= stream_length && produced + GROUP_OUTPUT + WILD_SLACK <= pause) {
             flags = stream[i++];
             if (flags == 0) {
                 std::memcpy(output + produced, stream + i, 8);
@@ -201,9 +200,11 @@ std::expected<std::size_t, DatError> decompress_into(std::span<const std::uint8_
         return stored.size();
     }
     if (limit == 0) return 0;
-    utils::Decoder decoder{
-        .stream = stored.data() + 4, .stream_length = stored.size() - 4, .output = out->data(),
-        .limit = limit, .stop = stop};
+    utils::Decoder decoder{.stream = stored.data() + 4,
+                           .stream_length = stored.size() - 4,
+                           .output = out->data(),
+                           .limit = limit,
+                           .stop = stop};
     // The fast path stops only at a group boundary, where the careful path picks up.
     if (decoder.fast_groups()) decoder.careful_tokens();
     return decoder.produced;

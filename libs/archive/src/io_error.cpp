@@ -54,9 +54,10 @@ IoError IoError::unexpected_eof(std::string_view message) {
 }
 
 IoError IoError::out_of_memory(std::uint64_t bytes, bool decompressed) {
-    return IoError{IoErrorKind::OutOfMemory,
-                   fmt::format("cannot hold its {} {}bytes", bytes, decompressed ? "decompressed " : ""),
-                   std::nullopt};
+    return IoError{
+        IoErrorKind::OutOfMemory,
+        fmt::format("cannot hold its {} {}bytes", bytes, decompressed ? "decompressed " : ""),
+        std::nullopt};
 }
 
 std::string debug_string(const IoError& error) {

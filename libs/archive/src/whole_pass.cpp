@@ -143,7 +143,13 @@ std::expected<PassTotals, DatError> detail::DatabaseCore::pass(
                                     {.via = file_.read_path(),
                                      .window = &window,
                                      .observer = &observer,
-                                     .discard = gathers && room ? 0 : entry.size});
+                                     .discard = gathers && room ? 0 : entry.size,
+                                     .stop = options.stop});
+                // A chain cut short by a stop is not handed over.
+                if (options.stop != nullptr && options.stop->load()) {
+                    totals.stopped = true;
+                    break;
+                }
                 if (!room && read && *read) {
                     read = std::unexpected(detail::out_of_memory(entry.size, false, who));
                 }

@@ -127,9 +127,9 @@ public:
     ChildWatch(pid_t pid, const ChildOptions& options)
         : pid_(pid),
           signal_(options.signal_on_output),
-          deadline_(options.kill_after ? std::optional(std::chrono::steady_clock::now() +
-                                                       *options.kill_after)
-                                       : std::nullopt) {}
+          deadline_(options.kill_after
+                        ? std::optional(std::chrono::steady_clock::now() + *options.kill_after)
+                        : std::nullopt) {}
 
     // How long poll may wait, in milliseconds: until the deadline, or for ever.
     int poll_timeout() const {

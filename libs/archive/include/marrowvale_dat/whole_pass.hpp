@@ -88,7 +88,9 @@ struct PassTotals {
     std::uint64_t aliases = 0;
     std::uint64_t refused = 0;
     std::uint64_t failed = 0;
-    bool stopped = false;  // ended early by `stop`: the files not yet handed over were not read
+    // Ended early by `stop`: the files not yet visited were not read, or were dropped, and are
+    // not counted.
+    bool stopped = false;
 
     friend bool operator==(const PassTotals&, const PassTotals&) = default;
 };

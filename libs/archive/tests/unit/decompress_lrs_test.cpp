@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include <marrowvale_dat/utils.hpp>
-#include "decompress_into.hpp"
 #include <marrowvale_test_support/lrs_compressor.hpp>
 #include <marrowvale_test_support/reference_lrs_decoder.hpp>
 #include <marrowvale_test_support/seeded_random.hpp>
+
+#include "decompress_into.hpp"
 
 #include <gtest/gtest.h>
 

@@ -70,15 +70,14 @@ TEST(OutOfMemory, APassFailsTheFileAndGoesOn) {
         std::expected<PassTotals, DatError> passed;
         {
             const AllocationLimit limit(MOST_GRANTED);
-            passed = opened->pass(
-                entries,
-                [&](const PassFile& file) {
-                    std::lock_guard lock(mutex);
-                    verdicts[file.entry->id] = file.outcome == PassOutcome::Read
-                                                   ? "read"
-                                                   : error::message(*file.error);
-                },
-                {.jobs = jobs});
+            passed = opened->pass(entries,
+                                  [&](const PassFile& file) {
+                                      std::lock_guard lock(mutex);
+                                      verdicts[file.entry->id] = file.outcome == PassOutcome::Read
+                                                                     ? "read"
+                                                                     : error::message(*file.error);
+                                  },
+                                  {.jobs = jobs});
         }
         ASSERT_TRUE(passed.has_value()) << failure_of(passed);
         EXPECT_EQ(*passed, (PassTotals{.read = 2, .failed = 2}));

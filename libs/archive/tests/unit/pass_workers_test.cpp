@@ -72,10 +72,11 @@ TEST(PassWorkers, GoesOnWithTheThreadsThatStarted) {
             ++visits[file.entry->id];
         };
         std::vector<ThreadShortfall> told;
-        PassWorkers workers(visit,
-                            {.jobs = c.jobs,
-                             .short_of_threads = [&](const ThreadShortfall& s) { told.push_back(s); }},
-                            starting_at_most(c.can_start));
+        PassWorkers workers(
+            visit,
+            {.jobs = c.jobs,
+             .short_of_threads = [&](const ThreadShortfall& s) { told.push_back(s); }},
+            starting_at_most(c.can_start));
         EXPECT_EQ(told, c.told ? std::vector{*c.told} : std::vector<ThreadShortfall>{});
         EXPECT_EQ(hand_over_all(workers, entries), (PassTotals{.read = 5000}));
         EXPECT_EQ(visits.size(), entries.size());
