@@ -13,7 +13,9 @@
 #include <fmt/format.h>
 
 #include <csignal>
+#include <optional>
 #include <regex>
+#include <sstream>
 
 namespace marrowvale_tool_test {
 namespace {
@@ -157,6 +159,44 @@ TEST(Limits, AFileTooLargeToHoldFailsAndTheRestGoOn) {
         EXPECT_EQ(run.out, c.out);
         EXPECT_EQ(run.err, c.err);
     }
+}
+
+// Four threads that cannot all hold a file at once: which fail depends on how the files meet the
+// threads, but each is either checked or named, and the summary counts them all.
+TEST(Limits, FilesTooLargeToHoldTogetherFailOneByOne) {
+    std::vector<FileSpec> specs;
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        specs.push_back({.id = 0x0A000001 + i,
+                         .bytes = marrowvale_test_support::long_run_lrs(LONG_RUN_LENGTH, 'a'),
+                         .bit_flags = marrowvale_dat::DatFileEntry::COMPRESSED});
+    }
+    const ToolArchive archive = archive_of_files(std::move(specs));
+    const ChildOptions little_memory{
+        .address_space_limit = 512 * MIB, .stack_limit = 8 * MIB, .kill_after = 120s};
+    const ToolRun run =
+        run_tool_with(little_memory, {"verify", "--jobs", "4", "-a", archive.path()});
+    const std::regex line(
+        R"(file 0x0A00000([1-4]): cannot hold its 157286400 decompressed bytes: out of memory)");
+    const std::regex summary(
+        R"(4 files checked \(([0-4]) decompressed, 0 motion tables parsed\): (all sound|([1-4]) damaged))");
+    std::istringstream lines(run.out);
+    std::vector<std::string> named;
+    std::string text;
+    std::smatch match;
+    std::optional<std::string> last;
+    while (std::getline(lines, text)) {
+        if (last) named.push_back(*last);
+        last = text;
+    }
+    ASSERT_TRUE(last.has_value()) << run.err;
+    ASSERT_TRUE(std::regex_match(*last, match, summary)) << *last;
+    const std::size_t decompressed = std::stoul(match[1]);
+    const std::size_t damaged = match[3].matched ? std::stoul(match[3]) : 0;
+    EXPECT_EQ(decompressed + damaged, 4u);
+    EXPECT_EQ(named.size(), damaged);
+    for (const std::string& name : named) EXPECT_TRUE(std::regex_match(name, line)) << name;
+    EXPECT_EQ(run.exit_status, damaged > 0 ? 1 : 0);
+    EXPECT_EQ(run.err, "");
 }
 
 }  // namespace
