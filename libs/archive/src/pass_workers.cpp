@@ -23,20 +23,27 @@ std::jthread start_thread(std::function<void()> work) { return std::jthread(std:
 PassWorkers::PassWorkers(const PassVisitor& visit, const PassOptions& options,
                          const ThreadStarter& start)
     : visit_(visit), raw_(options.raw), stop_(options.stop) {
+    if (options.jobs <= 1) return;
+    try {
+        start_threads(options, start);
+    } catch (...) {
+        // Threads left waiting for work would never be joined.
+        close();
+        throw;
+    }
+}
+
+void PassWorkers::start_threads(const PassOptions& options, const ThreadStarter& start) {
     const unsigned jobs = options.jobs;
-    if (jobs <= 1) return;
     threads_.reserve(jobs);
-    for (unsigned i = 0; i < jobs; ++i) {
-        try {
-            threads_.push_back(start([this] { work(); }));
-        } catch (const std::system_error& error) {
-            // Those started wait for work, and are given it: nothing waits on the others.
-            if (options.short_of_threads) {
-                options.short_of_threads({.asked = jobs,
-                                          .started = static_cast<unsigned>(threads_.size()),
-                                          .error = error.code()});
-            }
-            break;
+    try {
+        for (unsigned i = 0; i < jobs; ++i) threads_.push_back(start([this] { work(); }));
+    } catch (const std::system_error& error) {
+        // Those started wait for work and are given it; nothing waits on the others.
+        if (options.short_of_threads) {
+            options.short_of_threads({.asked = jobs,
+                                      .started = static_cast<unsigned>(threads_.size()),
+                                      .error = error.code()});
         }
     }
     most_waiting_ = 2 * threads_.size();

@@ -104,6 +104,7 @@ private:
     static constexpr std::size_t BATCH_FILES = 1024;
     static constexpr std::size_t BATCH_BYTES = std::size_t{1} << 20;
 
+    void start_threads(const PassOptions& options, const ThreadStarter& start);
     // Decompresses and visits the item, or drops it once the pass is stopped.
     void visit(PassItem& item, std::vector<std::uint8_t>& decompressed);
     bool stopping() const { return stop_ != nullptr && stop_->load(std::memory_order_relaxed); }
