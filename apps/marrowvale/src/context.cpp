@@ -27,9 +27,15 @@ std::optional<OpenArchive> open_archive(const Context& context, const HeaderOnly
                                         bool salvage) {
     // The length is only for messages; when it cannot be had, the open below says why.
     struct stat metadata {};
-    const std::uint64_t length = ::stat(context.archive_path.c_str(), &metadata) == 0
-                                     ? static_cast<std::uint64_t>(metadata.st_size)
-                                     : 0;
+    const bool known = ::stat(context.archive_path.c_str(), &metadata) == 0;
+    // Nothing but a regular file is opened: a FIFO's open would wait for a writer, and a device's
+    // reads never end.
+    if (const auto refusal =
+            known ? refusal_before_reading(context.archive_path, metadata) : std::nullopt) {
+        context.report_archive(*refusal);
+        return std::nullopt;
+    }
+    const std::uint64_t length = known ? static_cast<std::uint64_t>(metadata.st_size) : 0;
     // Never mapped: an archive that an updater truncates meanwhile must fail a read, not kill the
     // process with SIGBUS.
     auto database = marrowvale_dat::DatDatabase::open(

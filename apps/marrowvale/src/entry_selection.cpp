@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include <marrowvale_tool/entry_selection.hpp>
 
+#include <marrowvale_tool/glob_match.hpp>
+
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 
 namespace marrowvale_tool {
@@ -16,10 +19,15 @@ constexpr std::size_t ID_DIGITS = 8;
 
 bool is_wildcard(char c) { return c == '*' || c == '?'; }
 
-std::string upper(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return result;
+// The glob as it is matched: upper case, each run of '*' one star, which matches the same. So a
+// pattern of any length is matched in no more steps than one of 17 characters.
+std::string glob_pattern(std::string_view digits) {
+    std::string pattern;
+    for (const char c : digits) {
+        if (c == '*' && pattern.ends_with('*')) continue;
+        pattern.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    }
+    return pattern;
 }
 
 // Hexadecimal digits, '*' and '?', at least one wildcard, and no more than 8 other characters
@@ -33,20 +41,6 @@ bool is_glob(std::string_view text) {
     const auto fixed =
         static_cast<std::size_t>(std::ranges::count_if(text, [](char c) { return c != '*'; }));
     return text.contains('*') ? fixed <= ID_DIGITS : fixed == ID_DIGITS;
-}
-
-// The shell's matching of '*' and '?', on texts this short.
-bool glob_matches(std::string_view pattern, std::string_view text) {
-    if (pattern.empty()) return text.empty();
-    if (pattern.front() == '*') {
-        for (std::size_t skip = 0; skip <= text.size(); ++skip) {
-            if (glob_matches(pattern.substr(1), text.substr(skip))) return true;
-        }
-        return false;
-    }
-    if (text.empty()) return false;
-    if (pattern.front() != '?' && pattern.front() != text.front()) return false;
-    return glob_matches(pattern.substr(1), text.substr(1));
 }
 
 std::string not_an_element(std::string_view text) {
@@ -103,7 +97,7 @@ std::expected<SelectionElement, std::string> parse_selection_element(std::string
     if (is_glob(digits)) {
         return SelectionElement{.kind = SelectionElement::Kind::Glob,
                                 .text = std::string(text),
-                                .pattern = upper(digits)};
+                                .pattern = glob_pattern(digits)};
     }
     const std::size_t dash = text.find('-');
     if (dash == std::string_view::npos) return std::unexpected(not_an_element(text));
@@ -159,8 +153,10 @@ ResolvedSelection resolve_selection(std::span<const SelectionElement> elements,
                 matched = true;
             }
         } else {
+            std::array<char, ID_DIGITS> digits{};
             for (std::size_t i = 0; i < all.size(); ++i) {
-                if (glob_matches(element.pattern, fmt::format("{:08X}", all[i].id))) {
+                fmt::format_to_n(digits.data(), digits.size(), "{:08X}", all[i].id);
+                if (glob_matches(element.pattern, {digits.data(), digits.size()})) {
                     chosen[i] = true;
                     matched = true;
                 }

@@ -5,8 +5,11 @@
 // (--force replaces it), so a wrong file is never passed over in silence. A file that cannot be
 // read, or whose bytes overlap another's, is reported and skipped; an alias of a lower id (the
 // same offset, size and flags) becomes a hard link to that id's file once the pass is done; a
-// destination that cannot take more (a full device, a read-only file system) stops the pass. An
-// interrupt stops it too: what was written stays, and the summary says what was not.
+// destination that cannot take more (a full device, a read-only file system) stops the pass, or
+// keeps it from starting, in one line. Nothing is written outside DIR: a type folder is never
+// reached through a symbolic link, and whatever stands at DIR/TT instead of a folder is kept and
+// named once, with the count of its files that were not written. An interrupt stops the pass
+// too: what was written stays, and the summary says what was not.
 
 #include <marrowvale_tool/entry_selection.hpp>
 #include <marrowvale_tool/file_compare.hpp>
@@ -28,6 +31,7 @@
 #include <CLI/CLI.hpp>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,6 +58,20 @@ bool ends_the_pass(int error) {
     return error == ENOSPC || error == EDQUOT || error == EROFS || error == EIO;
 }
 
+// Errors making a type folder in DIR, or DIR itself, that say DIR takes no file at all.
+bool takes_no_file(int error) { return ends_the_pass(error) || error == EACCES || error == EPERM; }
+
+// What stands at a name instead of a folder, in words.
+std::string_view kind_of(mode_t mode) {
+    if (S_ISLNK(mode)) return "a symbolic link";
+    if (S_ISREG(mode)) return "a regular file";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    return "of an unknown kind";
+}
+
 // A folder opened for the pass; closed when released.
 using OpenFolder = marrowvale_common::FileDescriptor;
 
@@ -63,7 +81,11 @@ struct TypeFolder {
     OpenFolder folder;
     bool existed = false;
     std::unique_ptr<FolderWriter> writer;
-    int error = 0;  // the folder could not be made or opened
+    // Without a writer: why none of the type's files can be written, said once for them all.
+    std::string unusable;
+    // A new name in it was refused (EACCES): its other files that need writing are not tried.
+    std::atomic<bool> refuses_names{false};
+    std::atomic<std::uint64_t> lost{0};  // files of the type not written for either
 };
 
 std::string file_name(std::uint32_t id) { return fmt::format("{:08X}.bin", id); }
@@ -87,27 +109,35 @@ public:
         for (std::size_t at = 0; at < entries.size(); ++at) position_[entries[at].id] = at;
     }
 
-    // False when the destination folder itself cannot be made or opened (reported).
+    // False when DIR is something other than a folder (reported). A folder that takes no file
+    // is reported once, and the pass is not run: every file is counted as not reached.
     bool open_destination(std::span<const DatFileEntry> entries) {
+        // A file past the size limit fails with EFBIG, named and counted like any failed write,
+        // instead of the signal ending the program halfway through it with no summary.
+        std::signal(SIGXFSZ, SIG_IGN);
         std::error_code error;
         std::filesystem::create_directories(arguments_.to, error);
         if (error) {
             std::error_code ignored;
-            const bool taken = std::filesystem::exists(arguments_.to, ignored);
-            context_.report(arguments_.to, taken ? "exists and is not a folder"
-                                                 : "cannot make the folder: " + error.message());
-            return false;
+            if (std::filesystem::exists(arguments_.to, ignored)) {
+                context_.report(arguments_.to, "exists and is not a folder");
+                return false;
+            }
+            return destination_takes_nothing("cannot make the folder: " + error.message());
         }
+        // DIR itself is followed where it is a link: the user named it.
         destination_ =
             OpenFolder(::open(arguments_.to.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (destination_.fd() < 0) {
-            context_.report(arguments_.to, "cannot open the folder: " + system_message(errno));
-            return false;
+            return destination_takes_nothing("cannot open the folder: " + system_message(errno));
         }
         for (const DatFileEntry& entry : entries) {
             TypeFolder& folder = folders_[type_of(entry.id)];
-            if (folder.writer || folder.error != 0) continue;
-            open_type_folder(type_of(entry.id), folder);
+            if (folder.writer || !folder.unusable.empty()) continue;
+            if (const int made = open_type_folder(type_of(entry.id), folder); made != 0) {
+                return destination_takes_nothing("cannot write in the folder: " +
+                                                 system_message(made));
+            }
         }
         return true;
     }
@@ -117,6 +147,7 @@ public:
         const marrowvale_dat::DatDatabase& database, std::span<const DatFileEntry> entries,
         std::atomic<bool>& stop) {
         stop_ = &stop;
+        if (takes_nothing_) return marrowvale_dat::PassTotals{};
         std::expected<marrowvale_dat::PassTotals, marrowvale_dat::DatError> passed;
         {
             Progress progress(context_.console, "extract", entries.size());
@@ -136,7 +167,9 @@ public:
 
     // Failures in id order, the files written under -v, then the summary; the exit status.
     int finish(std::span<const DatFileEntry> entries, std::uint64_t missing) {
-        std::ranges::sort(failures_, {}, &Failure::id);
+        name_unusable_folders();
+        // Stable: a type folder's line comes before any about a file of id TT000000.
+        std::ranges::stable_sort(failures_, {}, &Failure::id);
         for (const Failure& failure : failures_) {
             context_.report(failure.path, failure.message,
                             failure.error ? &*failure.error : nullptr);
@@ -171,26 +204,74 @@ public:
         if (!arguments_.quiet || !counts.complete()) {
             context_.out.write(summary_line(counts, arguments_.to));
         }
-        return counts.complete() ? EXIT_OK : EXIT_FAILED;
+        return counts.complete() && !takes_nothing_ ? EXIT_OK : EXIT_FAILED;
     }
 
 private:
-    void open_type_folder(std::uint8_t type, TypeFolder& folder) {
+    // DIR cannot take a single file: said once, naming it; true, for the summary still follows.
+    bool destination_takes_nothing(const std::string& reason) {
+        context_.report(arguments_.to, reason);
+        takes_nothing_ = true;
+        return true;
+    }
+
+    // Opens DIR/TT, made when missing, and never through a symbolic link: the archive names the
+    // folder, and what else stands there is kept. 0, or the errno when DIR takes no folder at all.
+    int open_type_folder(std::uint8_t type, TypeFolder& folder) {
         const std::string name = type_folder_name(type);
         if (::mkdirat(destination_.fd(), name.c_str(), 0777) != 0) {
-            if (errno != EEXIST) {
-                folder.error = errno;
-                return;
+            const int error = errno;
+            if (error != EEXIST) {
+                if (takes_no_file(error)) return error;
+                folder.unusable = "cannot make or open the folder: " + system_message(error);
+                return 0;
             }
             folder.existed = true;
         }
-        folder.folder = OpenFolder(
-            ::openat(destination_.fd(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        folder.folder = OpenFolder(::openat(destination_.fd(), name.c_str(),
+                                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (folder.folder.fd() < 0) {
-            folder.error = errno;
-            return;
+            const int error = errno;
+            struct stat there {};
+            if ((error == ELOOP || error == ENOTDIR) &&
+                ::fstatat(destination_.fd(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+                !S_ISDIR(there.st_mode)) {
+                folder.unusable = fmt::format("not a folder ({}), kept", kind_of(there.st_mode));
+            } else {
+                folder.unusable = "cannot make or open the folder: " + system_message(error);
+            }
+            return 0;
         }
         folder.writer = std::make_unique<FolderWriter>(folder.folder.fd(), arguments_.force);
+        return 0;
+    }
+
+    // Counts `id` as failed for its type folder, which is named once for all the files it lost.
+    void lose(std::uint32_t id, TypeFolder& folder) {
+        folder.lost.fetch_add(1, std::memory_order_relaxed);
+        set(id, Result::Failed);
+    }
+    bool lost_to_its_folder(std::uint32_t id) {
+        TypeFolder& folder = folders_.at(type_of(id));
+        if (folder.writer) return false;
+        lose(id, folder);
+        return true;
+    }
+
+    void name_unusable_folders() {
+        std::vector<Failure> lines;
+        for (const auto& [type, folder] : folders_) {
+            const std::uint64_t lost = folder.lost.load();
+            if (lost == 0) continue;
+            const std::string why = folder.writer
+                                        ? "cannot write in the folder: " + system_message(EACCES)
+                                        : folder.unusable;
+            lines.push_back({std::uint32_t{type} << 24, arguments_.to / type_folder_name(type),
+                             fmt::format("{}; its {} {} not written", why, lost,
+                                         lost == 1 ? "file was" : "files were"),
+                             std::nullopt});
+        }
+        failures_.insert(failures_.begin(), lines.begin(), lines.end());
     }
 
     std::filesystem::path path_of(std::uint32_t id) const {
@@ -232,15 +313,12 @@ private:
         const std::uint32_t id = entry.id;
         // Handed over before the pass stopped, but not begun: the pass did not reach it.
         if (stop_->load()) return;
-        const TypeFolder& folder = folders_.at(type_of(id));
-        if (!folder.writer) {
-            fail({id, path_of(id).parent_path(),
-                  "cannot make or open the folder: " + system_message(folder.error), std::nullopt});
-            return;
-        }
+        if (lost_to_its_folder(id)) return;
+        TypeFolder& folder = folders_.at(type_of(id));
         const std::string name = file_name(id);
         const auto compare = [&] { return compare_with_bytes(folder.folder.fd(), name, bytes); };
         if (folder.existed && !arguments_.force && settle(id, compare())) return;
+        if (folder.refuses_names.load()) return lose(id, folder);
         // The entry's timestamp is seconds since 1970, unsigned: 0xFFFFFFFF falls in 2106.
         settle_write(id,
                      folder.writer->write(name, bytes, static_cast<std::time_t>(entry.timestamp)),
@@ -254,7 +332,19 @@ private:
     template <class Compare>
     void settle_write(std::uint32_t id, const WriteResult& result, const Compare& compare) {
         if (result.outcome == WriteOutcome::Failed) {
-            if (ends_the_pass(result.error)) stop_->store(true);
+            if (result.error == EACCES) {
+                // The folder takes no new name: said once for all its files, as for a folder
+                // that cannot be opened.
+                TypeFolder& folder = folders_.at(type_of(id));
+                folder.refuses_names.store(true);
+                return lose(id, folder);
+            }
+            if (ends_the_pass(result.error)) {
+                stop_->store(true);
+                // One line says the destination is lost; writes it cut short on other threads
+                // at the same time leave their files among those not reached.
+                if (destination_lost_.exchange(true)) return;
+            }
             fail({id, path_of(id), system_message(result.error), std::nullopt});
         } else if (result.outcome == WriteOutcome::Written) {
             set(id, Result::Written);
@@ -304,6 +394,7 @@ private:
         std::ranges::sort(aliases_);
         for (const auto& [alias, original] : aliases_) {
             if (stop_->load()) return;
+            if (lost_to_its_folder(alias)) continue;
             const Result made = result_of(original);
             if (made != Result::Written && made != Result::Unchanged) {
                 if (made == Result::NotReached) continue;
@@ -321,18 +412,14 @@ private:
 
     void link_alias(std::uint32_t alias, std::uint32_t original) {
         const TypeFolder& from = folders_.at(type_of(original));
-        const TypeFolder& to = folders_.at(type_of(alias));
-        if (!to.writer) {
-            fail({alias, path_of(alias).parent_path(),
-                  "cannot make or open the folder: " + system_message(to.error), std::nullopt});
-            return;
-        }
+        TypeFolder& to = folders_.at(type_of(alias));
         const auto compare = [&] {
             return compare_with_file(to.folder.fd(), file_name(alias), from.folder.fd(),
                                      file_name(original));
         };
         // --force makes the name a link even where a copy has the bytes.
         if (!arguments_.force && settle(alias, compare())) return;
+        if (to.refuses_names.load()) return lose(alias, to);
         settle_write(alias,
                      to.writer->link(from.folder.fd(), file_name(original), file_name(alias)),
                      compare);
@@ -350,6 +437,8 @@ private:
     const Context& context_;
     const ExtractArguments& arguments_;
     std::atomic<bool>* stop_ = nullptr;
+    bool takes_nothing_ = false;                 // DIR cannot take a file: the pass is not run
+    std::atomic<bool> destination_lost_{false};  // a write ended the pass: it is named
     OpenFolder destination_;
     std::map<std::uint8_t, TypeFolder> folders_;
     std::unordered_map<std::uint32_t, std::size_t> position_;  // of each id among the entries

@@ -7,6 +7,7 @@
 #include "commands.hpp"
 #include "directory_losses.hpp"
 #include "display.hpp"
+#include "open_failure.hpp"
 #include "options.hpp"
 
 #include <fmt/format.h>
@@ -185,9 +186,10 @@ std::string info_json(const Context& context, const marrowvale_dat::DatDatabase&
 }  // namespace
 
 int run_info(const Context& context, const InfoArguments& arguments) {
-    // An archive whose directory cannot be walked still shows its header, then the error.
+    // An archive whose directory cannot be walked still shows its header, then the error; a file
+    // whose header cannot describe it is likely no archive, and only the error says so.
     const auto header_alone = [&](const DatHeader& header, std::uint64_t length) {
-        if (arguments.json) return;
+        if (arguments.json || header_misfit(header, length)) return;
         context.out.write(archive_and_header(context, header, length));
         context.out.flush();
     };

@@ -278,8 +278,9 @@ TEST_P(OpenFailure, IsOneLineInWordsAndTheDebugFormWithDebug) {
     }
     const ToolRun run = run_tool({"info", "-a", archive.path()});
     EXPECT_EQ(run.exit_status, 1);
-    // info shows the header whenever it can be read.
-    EXPECT_EQ(run.out.empty(), archive.length() < 400) << run.out;
+    // info shows the header whenever it can be read and can describe the file.
+    const bool likely_none = message.contains("; not an archive of this kind");
+    EXPECT_EQ(run.out.empty(), archive.length() < 400 || likely_none) << run.out;
     EXPECT_EQ(run.err, "marrowvale: " + archive.path() + ": " + message + "\n");
 
     const ToolRun debug = run_tool({"info", "-a", archive.path(), "--debug"});

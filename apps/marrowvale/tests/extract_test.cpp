@@ -2,7 +2,9 @@
 // extract: every selected file as DIR/TT/XXXXXXXX.bin with exactly its bytes and its entry's
 // timestamp, nothing else in the folder (no temporary or part-written file, whatever failed), an
 // existing file left when it is identical and kept but reported when it differs (unless --force),
-// failures reported while the other files are written, and every file asked for in one count.
+// failures reported while the other files are written, nothing written outside DIR (whatever
+// stands at its type folders), a destination that takes no file named once, and every file asked
+// for in one count.
 
 #include "test_text.hpp"
 #include "tool_archives.hpp"
@@ -14,9 +16,13 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <expected>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -221,28 +227,69 @@ TEST(Extract, AnAliasIsAHardLinkAndAnOverlapIsRefused) {
     }
 }
 
+// A file size limit set as a shell sets it leaves SIGXFSZ at its default action, which ends a
+// program that writes past it unless the program ignores the signal.
+class DefaultFileSizeSignal {
+public:
+    DefaultFileSizeSignal() {
+        struct sigaction action {};
+        action.sa_handler = SIG_DFL;
+        ::sigaction(SIGXFSZ, &action, &previous_);
+    }
+    ~DefaultFileSizeSignal() { ::sigaction(SIGXFSZ, &previous_, nullptr); }
+    DefaultFileSizeSignal(const DefaultFileSizeSignal&) = delete;
+    DefaultFileSizeSignal& operator=(const DefaultFileSizeSignal&) = delete;
+
+private:
+    struct sigaction previous_ {};
+};
+
+// The files larger than the file size limit fail, each named, and leave neither the file nor a
+// temporary one; the pass goes on with the rest, whether the signal the limit raises is ignored
+// before the program starts or has its default action, on one thread or several.
 TEST(Extract, AFileThatCannotBeWrittenWholeLeavesNothing) {
     const ToolArchive archive = sound_archive();
-    const TempDir folder;
     constexpr std::uint64_t LIMIT = 2500;
-    const ToolRun run =
-        run_tool_with({.file_size_limit = LIMIT},
-                      {"extract", "--to", folder.path().string(), "-a", archive.path()});
-    std::vector<std::uint32_t> small;
-    std::string errors;
-    for (const std::uint32_t id : archive.ids()) {
-        if (archive.content(id).size() <= LIMIT) {
-            small.push_back(id);
+    const struct {
+        const char* name;
+        bool signal_ignored;
+        const char* jobs;
+    } cases[] = {
+        {"the signal ignored", true, "1"},
+        {"the signal at its default action", false, "1"},
+        {"the signal at its default action, several threads", false, "3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempDir folder;
+        const std::vector<std::string> arguments{
+            "extract", "--jobs", c.jobs, "--to", folder.path().string(), "-a", archive.path()};
+        ToolRun run;
+        if (c.signal_ignored) {
+            run = run_tool_with({.file_size_limit = LIMIT}, arguments);
         } else {
-            errors += "marrowvale: " + (folder.path() / relative_name(id)).string() +
-                      ": File too large\n";
+            const DefaultFileSizeSignal default_action;
+            std::vector<std::string> limited{"--fsize=" + std::to_string(LIMIT),
+                                             MARROWVALE_TOOL_PATH};
+            limited.insert(limited.end(), arguments.begin(), arguments.end());
+            run = marrowvale_testing::run_child("/usr/bin/prlimit", limited, {});
         }
+        std::vector<std::uint32_t> small;
+        std::string errors;
+        for (const std::uint32_t id : archive.ids()) {
+            if (archive.content(id).size() <= LIMIT) {
+                small.push_back(id);
+            } else {
+                errors += "marrowvale: " + (folder.path() / relative_name(id)).string() +
+                          ": File too large\n";
+            }
+        }
+        ASSERT_EQ(small.size(), 5u);
+        EXPECT_EQ(run.exit_status, 1);
+        EXPECT_EQ(run.err, errors);
+        EXPECT_EQ(run.out, summary({.written = 5, .failed = 2}, folder.path()));
+        EXPECT_EQ(files_under(folder.path()), expected_files(archive, small));
     }
-    ASSERT_EQ(small.size(), 5u);
-    EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.err, errors);
-    EXPECT_EQ(run.out, summary({.written = 5, .failed = 2}, folder.path()));
-    EXPECT_EQ(files_under(folder.path()), expected_files(archive, small));
 }
 
 TEST(Extract, AFolderThatCannotBeMadeIsReported) {
@@ -254,22 +301,6 @@ TEST(Extract, AFolderThatCannotBeMadeIsReported) {
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "marrowvale: " + file.string() + ": exists and is not a folder\n");
-}
-
-TEST(Extract, ATypeFolderThatCannotBeMadeFailsItsFilesOnly) {
-    const ToolArchive archive = sound_archive();
-    const TempDir folder;
-    write_file(folder.path() / "09", "not a folder");
-    const ToolRun run = run_tool({"extract", "--to", folder.path().string(), "-a", archive.path()});
-    EXPECT_EQ(run.exit_status, 1);
-    const std::string line = "marrowvale: " + (folder.path() / "09").string() +
-                             ": cannot make or open the folder: Not a directory\n";
-    EXPECT_EQ(run.err, line + line);
-    EXPECT_EQ(run.out, summary({.written = 5, .failed = 2}, folder.path()));
-    auto expected =
-        expected_files(archive, {BINARY_ID, COMPRESSED_ID, SHORT_STREAM_ID, TEXT_ID, EMPTY_ID});
-    expected["09"] = "not a folder";
-    EXPECT_EQ(files_under(folder.path()), expected);
 }
 
 // What stands at a name: its kind, its bytes (a symlink's target), and its modification time.
@@ -292,6 +323,123 @@ Snapshot snapshot(const fs::path& path) {
         taken.modified = fs::last_write_time(path);
     }
     return taken;
+}
+
+// The line of `text` that holds `part`, with its newline; empty when none does.
+std::string line_with(const std::string& text, const std::string& part) {
+    const std::size_t at = text.find(part);
+    if (at == std::string::npos) return "";
+    const std::size_t start = text.rfind('\n', at) + 1;  // npos + 1 is the start of the text
+    return text.substr(start, text.find('\n', at) + 1 - start);
+}
+
+// What stands at DIR/TT before the run instead of a folder.
+enum class AtTypeFolder : std::uint8_t { LinkToAFolderOutside, DanglingLink, RegularFile, Fifo };
+
+struct TypeFolderCase {
+    const char* name;
+    ToolArchive (*archive)();
+    std::uint8_t type;
+    AtTypeFolder there;
+    bool force;
+    const char* kind;  // as the line names it
+};
+
+class TypeFolderNotAFolder : public ::testing::TestWithParam<TypeFolderCase> {};
+
+// Whatever stands at a type folder's name is kept, and nothing is written through it, forced or
+// not: it is named once with the count of its files, which fail; the other types are written. An
+// alias in that folder fails with them, without a line of its own; a file refused for sharing
+// bytes keeps its own verdict.
+TEST_P(TypeFolderNotAFolder, IsKeptAndNamedOnceAndItsFilesFail) {
+    const TypeFolderCase& c = GetParam();
+    const ToolArchive archive = c.archive();
+    const TempDir folder;
+    const fs::path to = folder.path() / "out";
+    const fs::path outside = folder.path() / "outside";
+    const fs::path at = to / fmt::format("{:02X}", c.type);
+    fs::create_directories(to);
+    fs::create_directories(outside);
+    switch (c.there) {
+        case AtTypeFolder::LinkToAFolderOutside:
+            fs::create_directory_symlink(outside, at);
+            break;
+        case AtTypeFolder::DanglingLink:
+            fs::create_directory_symlink(outside / "nowhere", at);
+            break;
+        case AtTypeFolder::RegularFile:
+            write_file(at, "not a folder");
+            break;
+        case AtTypeFolder::Fifo:
+            ASSERT_EQ(::mkfifo(at.c_str(), 0666), 0);
+            break;
+    }
+    const Snapshot before = snapshot(at);
+
+    std::vector<std::string> arguments{"extract", "--to", to.string(), "-a", archive.path()};
+    if (c.force) arguments.push_back("--force");
+    const ToolRun run = run_tool(arguments);
+
+    std::vector<std::uint32_t> written;
+    int lost = 0;
+    std::string refused;
+    for (const std::uint32_t id : archive.ids()) {
+        if (id >> 24 != c.type) {
+            written.push_back(id);
+        } else if (id == OVERLAP_ID) {
+            // Named as verify names it, whatever the run of bytes it gives.
+            refused = "marrowvale: " + archive.path() + ": " +
+                      line_with(run_tool({"verify", "-a", archive.path()}).out,
+                                fmt::format("0x{:08X} shares bytes", id));
+        } else {
+            ++lost;
+        }
+    }
+    EXPECT_EQ(run.exit_status, 1);
+    std::string errors =
+        fmt::format("marrowvale: {}: not a folder ({}), kept; its {} {} not written\n", at.string(),
+                    c.kind, lost, lost == 1 ? "file was" : "files were");
+    errors += refused;
+    EXPECT_EQ(run.err, errors);
+    EXPECT_EQ(run.out, summary({.written = static_cast<int>(written.size()),
+                                .refused = refused.empty() ? 0 : 1,
+                                .failed = lost},
+                               to));
+    EXPECT_EQ(snapshot(at), before);
+    EXPECT_TRUE(fs::is_empty(outside));
+    fs::remove(at);
+    EXPECT_EQ(files_under(to), expected_files(archive, written));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Extract, TypeFolderNotAFolder,
+    ::testing::Values(TypeFolderCase{"a_link_to_a_folder_outside", sound_archive, 0x01,
+                                     AtTypeFolder::LinkToAFolderOutside, false, "a symbolic link"},
+                      TypeFolderCase{"a_link_to_a_folder_outside_forced", sound_archive, 0x01,
+                                     AtTypeFolder::LinkToAFolderOutside, true, "a symbolic link"},
+                      TypeFolderCase{"a_dangling_link", sound_archive, 0x01,
+                                     AtTypeFolder::DanglingLink, false, "a symbolic link"},
+                      TypeFolderCase{"a_regular_file", sound_archive, 0x09,
+                                     AtTypeFolder::RegularFile, false, "a regular file"},
+                      TypeFolderCase{"a_fifo_for_one_file", sound_archive, 0x0A, AtTypeFolder::Fifo,
+                                     true, "a FIFO"},
+                      TypeFolderCase{"a_link_over_an_alias_and_an_overlap", sharing_archive, 0x01,
+                                     AtTypeFolder::LinkToAFolderOutside, false, "a symbolic link"}),
+    case_name<TypeFolderCase>);
+
+// DIR itself is the user's to name, and a link there is followed.
+TEST(Extract, ATargetThatIsALinkIsFollowed) {
+    const ToolArchive archive = sound_archive();
+    const TempDir folder;
+    const fs::path real = folder.path() / "real";
+    const fs::path link = folder.path() / "link";
+    fs::create_directories(real);
+    fs::create_directory_symlink(real, link);
+    const ToolRun run = run_tool({"extract", "--to", link.string(), "-a", archive.path()});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, summary({.written = 7}, link));
+    EXPECT_EQ(files_under(real), expected_files(archive, archive.ids()));
 }
 
 // Seconds since 1970 of the file's modification time; a symlink is not followed.
@@ -548,15 +696,33 @@ TEST(Extract, AnExistingAliasIsComparedLikeAnyFile) {
     EXPECT_EQ(files_under(folder.path()).size(), 8u);
 }
 
+// The program run in a mount namespace of our own, once `mount` (shell commands on "$1", the
+// folder to mount on) has made the file system a case needs. What it holds afterwards is copied
+// to `copy`, since the mount goes with the namespace. The reason, where no such namespace or
+// mount can be made here, to skip the case with.
+std::expected<ToolRun, std::string> run_on_own_mount(const std::string& mount, const fs::path& on,
+                                                     const fs::path& copy,
+                                                     const std::vector<std::string>& arguments) {
+    namespace child = marrowvale_testing;
+    const std::vector<std::string> environment{"PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
+    if (child::run_child("/usr/bin/unshare", {"-rm", "true"}, environment).exit_status != 0) {
+        return std::unexpected("no mount namespace");
+    }
+    const std::string script = "{ " + mount +
+                               "; } || exit 125; on=$1 copy=$2; shift 2; \"$@\"; status=$?; "
+                               "cp -R \"$on/.\" \"$copy\"; exit $status";
+    std::vector<std::string> command{"-rm", "/bin/sh",   "-c",          script,
+                                     "sh",  on.string(), copy.string(), MARROWVALE_TOOL_PATH};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    ToolRun run = child::run_child("/usr/bin/unshare", command, environment);
+    if (run.exit_status == 125) return std::unexpected("cannot mount in the namespace: " + run.err);
+    return run;
+}
+
 // A file system that fills up stops the pass: the file it filled on fails, the files after it
 // are not reached, and what was written is whole. A small tmpfs, mounted in a namespace of our
 // own, is the full disk; where no such namespace can be made the case is skipped.
 TEST(Extract, AFullDiskCountsTheFilesNotReached) {
-    namespace child = marrowvale_testing;
-    const std::vector<std::string> environment{"PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
-    if (child::run_child("/usr/bin/unshare", {"-rm", "true"}, environment).exit_status != 0) {
-        GTEST_SKIP() << "no mount namespace";
-    }
     const ToolArchive archive = sound_archive();
     const TempDir folder;
     const fs::path full = folder.path() / "full";
@@ -564,22 +730,149 @@ TEST(Extract, AFullDiskCountsTheFilesNotReached) {
     fs::create_directories(full);
     fs::create_directories(copy);
     // Two pages: the first file (3,000 bytes) and the second fit, the third does not.
-    const std::string script =
-        "mount -t tmpfs -o size=8k tmpfs \"$1\" || exit 125; to=$1 copy=$2; shift 2; "
-        "\"$@\"; status=$?; cp -R \"$to/.\" \"$copy\"; exit $status";
-    const auto run = child::run_child(
-        "/usr/bin/unshare",
-        {"-rm", "/bin/sh", "-c", script, "sh", full.string(), copy.string(), MARROWVALE_TOOL_PATH,
-         "extract", "--to", full.string(), "-a", archive.path()},
-        environment);
-    if (run.exit_status == 125) GTEST_SKIP() << "no tmpfs in the namespace: " << run.err;
+    const auto run = run_on_own_mount("mount -t tmpfs -o size=8k tmpfs \"$1\"", full, copy,
+                                      {"extract", "--to", full.string(), "-a", archive.path()});
+    if (!run) GTEST_SKIP() << run.error();
 
-    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run->exit_status, 1);
     const std::map<std::string, std::string> written = files_under(copy);
     EXPECT_EQ(written, expected_files(archive, {BINARY_ID, COMPRESSED_ID}));
-    EXPECT_EQ(run.err, "marrowvale: " + (full / relative_name(SHORT_STREAM_ID)).string() +
-                           ": No space left on device\n");
-    EXPECT_EQ(run.out, summary({.written = 2, .failed = 1, .not_reached = 4}, full));
+    EXPECT_EQ(run->err, "marrowvale: " + (full / relative_name(SHORT_STREAM_ID)).string() +
+                            ": No space left on device\n");
+    EXPECT_EQ(run->out, summary({.written = 2, .failed = 1, .not_reached = 4}, full));
+}
+
+// A destination that cannot take a single file (a read-only file system, one without a free
+// inode) is named once, with the reason, before the archive is read: every file is not reached.
+// Each file system is a tmpfs mounted in a namespace of our own; without one the cases are
+// skipped.
+TEST(Extract, ATargetThatTakesNoFileIsNamedOnce) {
+    const ToolArchive archive = sound_archive();
+    constexpr const char* READ_ONLY = "mount -t tmpfs tmpfs \"$1\" && mount -o remount,ro \"$1\"";
+    const struct {
+        const char* name;
+        const char* mount;
+        const char* to;  // under the mount
+        const char* error;
+    } cases[] = {
+        {"read-only", READ_ONLY, "", "cannot write in the folder: Read-only file system"},
+        {"a folder to make on a read-only file system", READ_ONLY, "out",
+         "cannot make the folder: Read-only file system"},
+        {"no inode left", "mount -t tmpfs -o nr_inodes=1 tmpfs \"$1\"", "",
+         "cannot write in the folder: No space left on device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempDir folder;
+        const fs::path on = folder.path() / "on";
+        const fs::path copy = folder.path() / "copy";
+        fs::create_directories(on);
+        fs::create_directories(copy);
+        const fs::path to = std::string(c.to).empty() ? on : on / c.to;
+        const auto run =
+            run_on_own_mount(c.mount, on, copy,
+                             {"extract", "--jobs", "3", "--to", to.string(), "-a", archive.path()});
+        if (!run) GTEST_SKIP() << run.error();
+        EXPECT_EQ(run->exit_status, 1);
+        EXPECT_EQ(run->err, fmt::format("marrowvale: {}: {}\n", to.string(), c.error));
+        EXPECT_EQ(run->out, summary({.not_reached = 7}, to));
+        EXPECT_TRUE(fs::is_empty(copy));
+    }
+}
+
+// Type folders already there on a file system that has since become read-only: the first write
+// ends the pass in one line naming its file, however many threads were writing when it failed.
+TEST(Extract, AReadOnlyFileSystemUnderExistingTypeFoldersEndsThePassInOneLine) {
+    const ToolArchive archive = sound_archive();
+    const TempDir folder;
+    const fs::path on = folder.path() / "on";
+    const fs::path copy = folder.path() / "copy";
+    fs::create_directories(on);
+    fs::create_directories(copy);
+    const auto run = run_on_own_mount(
+        "mount -t tmpfs tmpfs \"$1\" && (cd \"$1\" && mkdir 01 03 09 0A 0D) && "
+        "mount -o remount,ro \"$1\"",
+        on, copy, {"extract", "--jobs", "4", "--to", on.string(), "-a", archive.path()});
+    if (!run) GTEST_SKIP() << run.error();
+    EXPECT_EQ(run->exit_status, 1);
+    EXPECT_EQ(std::ranges::count(run->err, '\n'), 1) << run->err;
+    EXPECT_TRUE(run->err.starts_with("marrowvale: " + on.string() + "/")) << run->err;
+    EXPECT_TRUE(run->err.ends_with(".bin: Read-only file system\n")) << run->err;
+    EXPECT_EQ(run->out, summary({.failed = 1, .not_reached = 6}, on));
+    EXPECT_TRUE(files_under(copy).empty());
+}
+
+// A folder the user may not write in: the target takes no file, and the pass does not start; a
+// type folder is named once for all the files it could not take, and a file already there with
+// the archive's bytes is still unchanged. Root may write anywhere, so as root the program runs as
+// nobody, and everything it must read is readable by all.
+TEST(Extract, AFolderWithoutWritePermissionIsNamedOnce) {
+    const ToolArchive archive = sound_archive();
+    const struct {
+        const char* name;
+        const char* read_only;  // the folder under the target, or the target itself when empty
+        bool binary_there;      // BINARY_ID's file is there before, with the archive's bytes
+        Counts counts;
+        const char* error;
+    } cases[] = {
+        {"the target",
+         "",
+         false,
+         {.not_reached = 7},
+         "cannot write in the folder: Permission denied"},
+        {"a type folder",
+         "01",
+         false,
+         {.written = 5, .failed = 2},
+         "cannot write in the folder: Permission denied; its 2 files were not written"},
+        {"a type folder holding a file already",
+         "01",
+         true,
+         {.written = 5, .unchanged = 1, .failed = 1},
+         "cannot write in the folder: Permission denied; its 1 file was not written"},
+    };
+    using fs::perms;
+    const perms readable = perms::owner_all | perms::others_read | perms::others_exec;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempDir folder;
+        const fs::path to = folder.path() / "out";
+        const bool whole_target = std::string_view(c.read_only).empty();
+        const fs::path read_only = whole_target ? to : to / c.read_only;
+        fs::create_directories(read_only);
+        if (c.binary_there) {
+            write_file(to / relative_name(BINARY_ID), as_text(archive.content(BINARY_ID)));
+        }
+        const fs::path copy = folder.path() / "archive.dat";
+        fs::copy_file(archive.path(), copy);
+        fs::permissions(folder.path(), readable);
+        fs::permissions(copy, perms::owner_read | perms::others_read);
+        fs::permissions(to, perms::all);
+        fs::permissions(read_only, perms::owner_read | perms::owner_exec | perms::others_read |
+                                       perms::others_exec);
+        const std::vector<std::string> arguments{"extract", "--to", to.string(), "-a",
+                                                 copy.string()};
+        ToolRun run;
+        if (::geteuid() == 0) {
+            if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv to run as nobody";
+            std::vector<std::string> as_nobody{"--reuid=65534", "--regid=65534", "--clear-groups",
+                                               MARROWVALE_TOOL_PATH};
+            as_nobody.insert(as_nobody.end(), arguments.begin(), arguments.end());
+            run = marrowvale_testing::run_child("/usr/bin/setpriv", as_nobody, {});
+        } else {
+            run = run_tool(arguments);
+        }
+        fs::permissions(read_only, perms::owner_all);
+        EXPECT_EQ(run.exit_status, 1);
+        EXPECT_EQ(run.err, fmt::format("marrowvale: {}: {}\n", read_only.string(), c.error));
+        EXPECT_EQ(run.out, summary(c.counts, to));
+        std::vector<std::uint32_t> there;
+        for (const std::uint32_t id : archive.ids()) {
+            const bool refused_by_the_folder = whole_target || id >> 24 == 0x01;
+            if (!refused_by_the_folder || (c.binary_there && id == BINARY_ID)) there.push_back(id);
+        }
+        EXPECT_EQ(files_under(to), expected_files(archive, there));
+    }
 }
 
 }  // namespace

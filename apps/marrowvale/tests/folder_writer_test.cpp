@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Writing whole files into a folder, with unnamed and with named temporary files: a new file, a
-// file that exists (kept, or replaced when asked), a modification time given, links, and a write
-// that fails halfway; never a temporary or part-written file left behind.
+// file that exists (kept, or replaced when asked), a modification time given, links, a link at
+// the temporary name, and a write that fails halfway; never a temporary or part-written file left
+// behind, and nothing written through a link.
 
 #include <marrowvale_tool/file_writer.hpp>
 
@@ -97,6 +98,23 @@ TEST_P(FolderWriterTest, ReplacingALinkWithItselfLeavesNothingBehind) {
               (std::map<std::string, std::string>{{"01000001.bin", "linked"},
                                                   {"01000003.bin", "linked"}}));
     EXPECT_TRUE(fs::equivalent(folder_.file("01000001.bin"), folder_.file("01000003.bin")));
+}
+
+// A link at the temporary name (left there, or planted) is replaced, never written through, on
+// both kinds of temporary file: the unnamed one takes that name to replace a file that exists.
+TEST_P(FolderWriterTest, ALinkAtTheTemporaryNameIsNotFollowed) {
+    const marrowvale_test_support::TempDir elsewhere;
+    const fs::path outside = elsewhere.file("outside");
+    std::ofstream(outside) << "outside";
+    std::ofstream(folder_.file("01000001.bin")) << "old";
+    fs::create_symlink(outside,
+                       folder_.file(".01000001.bin." + std::to_string(::getpid()) + ".partial"));
+
+    EXPECT_EQ(writer(true).write("01000001.bin", bytes_of("new")).outcome, WriteOutcome::Written);
+    EXPECT_EQ(files_in(folder_.path()),
+              (std::map<std::string, std::string>{{"01000001.bin", "new"}}));
+    EXPECT_EQ(files_in(elsewhere.path()),
+              (std::map<std::string, std::string>{{"outside", "outside"}}));
 }
 
 // The file size limit cuts the write short after 100 bytes; the signal it raises is ignored.

@@ -13,7 +13,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <string_view>
+#include <vector>
 
 namespace marrowvale_tool_test {
 namespace {
@@ -136,7 +140,7 @@ std::uint32_t word_at(const std::vector<std::uint8_t>& bytes, std::size_t at) {
 }
 
 // A file that is no archive of this kind fails to open, and says it likely is none: text reads as
-// a header whose root_offset lies far past the end of the file.
+// a header whose root_offset lies far past the end of the file. Of such a header, nothing is shown.
 TEST(Info, ATextFileIsLikelyNoArchive) {
     std::vector<std::uint8_t> text;
     const std::string line = "Nothing here is an archive; it is only words, line after line.\n";
@@ -149,8 +153,7 @@ TEST(Info, ATextFileIsLikelyNoArchive) {
 
     const ToolRun run = run_tool({"info", "-a", archive.path()});
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_TRUE(run.out.starts_with(field("archive", archive.path()) + field("size", "1221 bytes")))
-        << run.out;
+    EXPECT_EQ(run.out, "");
     EXPECT_TRUE(run.err.starts_with("marrowvale: " + archive.path() + ": ")) << run.err;
     EXPECT_TRUE(run.err.ends_with(
         fmt::format("; not an archive of this kind, or its header is damaged (root_offset "
@@ -169,12 +172,118 @@ TEST(Info, ABlockSizeLargerThanTheFileIsNotedAsWell) {
     archive.written.write_to(archive.file->path());
     const ToolRun run = run_tool({"info", "-a", archive.path()});
     EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.out, "");
     EXPECT_TRUE(run.err.ends_with(
         fmt::format("; not an archive of this kind, or its header is damaged (block_size "
                     "0x{:08X} larger than the file's {} bytes)\n",
                     block_size, archive.length())))
         << run.err;
 }
+
+// Bytes of no pattern, as a device of random bytes gives them.
+std::vector<std::uint8_t> random_bytes() {
+    std::vector<std::uint8_t> bytes(64 * 1024);
+    std::uint32_t state = 0x2545F491;
+    for (std::uint8_t& byte : bytes) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        byte = static_cast<std::uint8_t>(state >> 24);
+    }
+    return bytes;
+}
+
+// A zip file of one stored file: its local header, the file's bytes, its central directory entry
+// and the end of the central directory.
+std::vector<std::uint8_t> zip_of_one_file() {
+    std::vector<std::uint8_t> zip;
+    const auto bytes = [&](std::string_view text) {
+        zip.insert(zip.end(), text.begin(), text.end());
+    };
+    const auto u16 = [&](std::uint16_t value) {
+        zip.push_back(static_cast<std::uint8_t>(value));
+        zip.push_back(static_cast<std::uint8_t>(value >> 8));
+    };
+    const auto u32 = [&](std::uint32_t value) {
+        u16(static_cast<std::uint16_t>(value));
+        u16(static_cast<std::uint16_t>(value >> 16));
+    };
+    const std::string name = "notes.txt";
+    std::string content;
+    while (content.size() < 2000) content += "Minutes of the meeting, item after item. ";
+    const auto size = static_cast<std::uint32_t>(content.size());
+    bytes("PK\x03\x04");
+    u16(20), u16(0), u16(0), u16(0), u16(0), u32(0x1234ABCD), u32(size), u32(size);
+    u16(static_cast<std::uint16_t>(name.size())), u16(0), bytes(name), bytes(content);
+    const auto directory = static_cast<std::uint32_t>(zip.size());
+    bytes("PK\x01\x02");
+    u16(20), u16(20), u16(0), u16(0), u16(0), u16(0), u32(0x1234ABCD), u32(size), u32(size);
+    u16(static_cast<std::uint16_t>(name.size())), u16(0), u16(0), u16(0), u16(0), u32(0), u32(0);
+    bytes(name);
+    const auto directory_size = static_cast<std::uint32_t>(zip.size()) - directory;
+    bytes("PK\x05\x06");
+    u16(0), u16(0), u16(1), u16(1), u32(directory_size), u32(directory), u16(0);
+    return zip;
+}
+
+// The sound archive cut one byte into the directory node that lies last in the file: its header is
+// whole, its root within what is left.
+std::vector<std::uint8_t> cut_inside_its_directory() {
+    const ToolArchive archive = sound_archive();
+    std::uint32_t last = 0;
+    for (const auto& node : archive.written.nodes) last = std::max(last, node.offset());
+    std::vector<std::uint8_t> bytes = archive.written.bytes;
+    bytes.resize(last + 1);
+    return bytes;
+}
+
+// The sound archive cut before its root node.
+std::vector<std::uint8_t> cut_before_its_root() {
+    const ToolArchive archive = sound_archive();
+    std::vector<std::uint8_t> bytes = archive.written.bytes;
+    bytes.resize(archive.written.nodes[archive.written.root].offset());
+    return bytes;
+}
+
+struct FailedOpenCase {
+    std::string name;
+    std::function<std::vector<std::uint8_t>()> bytes;
+    bool header_shown;  // else the header cannot describe the file, which is likely no archive
+};
+
+const FailedOpenCase FAILED_OPEN_CASES[] = {
+    {"random_bytes", random_bytes, false},
+    {"zip_file", zip_of_one_file, false},
+    {"archive_cut_before_its_root", cut_before_its_root, false},
+    {"archive_cut_inside_its_directory", cut_inside_its_directory, true},
+};
+
+class FailedOpen : public ::testing::TestWithParam<FailedOpenCase> {};
+
+// info shows the header of what may be an archive, damaged; of what cannot be one, only the error
+// on standard error, which says why it likely is none.
+TEST_P(FailedOpen, InfoShowsTheHeaderOnlyWhenItCanDescribeTheFile) {
+    const ToolArchive archive = archive_of_bytes(GetParam().bytes());
+    const ToolRun run = run_tool({"info", "-a", archive.path()});
+    EXPECT_EQ(run.exit_status, 1);
+    ASSERT_EQ(lines_of(run.err).size(), 1u) << run.err;
+    EXPECT_TRUE(run.err.starts_with("marrowvale: " + archive.path() + ": ")) << run.err;
+    const bool likely_none =
+        run.err.contains("; not an archive of this kind, or its header is damaged (");
+    EXPECT_EQ(likely_none, !GetParam().header_shown) << run.err;
+    if (!GetParam().header_shown) {
+        EXPECT_EQ(run.out, "");
+        return;
+    }
+    EXPECT_TRUE(run.out.starts_with(field("archive", archive.path()) +
+                                    field("size", fmt::format("{} bytes", archive.length())) +
+                                    "header:\n"))
+        << run.out;
+    EXPECT_TRUE(run.out.ends_with(field("  version_minor", number(0xCC)))) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FailedOpen, ::testing::ValuesIn(FAILED_OPEN_CASES),
+                         case_name<FailedOpenCase>);
 
 TEST(Info, JsonTellsTheSameAsOneObject) {
     const ToolArchive archive = sound_archive();
