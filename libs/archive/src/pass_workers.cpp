@@ -36,14 +36,22 @@ PassWorkers::PassWorkers(const PassVisitor& visit, const PassOptions& options,
 void PassWorkers::start_threads(const PassOptions& options, const ThreadStarter& start) {
     const unsigned jobs = options.jobs;
     threads_.reserve(jobs);
+    running_ = jobs;  // before any thread reads it
     try {
-        for (unsigned i = 0; i < jobs; ++i) threads_.push_back(start([this] { work(); }));
+        for (unsigned i = 0; i < jobs; ++i) threads_.push_back(start([this, i] { work(i); }));
     } catch (const std::system_error& error) {
-        // Those started wait for work and are given it; nothing waits on the others.
+        // A system that cannot start another thread is short of threads or of memory: half of
+        // those started are let go, their stacks leaving room for the files' bytes. Those kept
+        // wait for work and are given it; nothing waits on the others.
+        {
+            std::lock_guard lock(mutex_);
+            running_ = static_cast<unsigned>(threads_.size() / 2);
+        }
+        has_work_.notify_all();
+        // Joins those let go.
+        threads_.erase(threads_.begin() + static_cast<std::ptrdiff_t>(running_), threads_.end());
         if (options.short_of_threads) {
-            options.short_of_threads({.asked = jobs,
-                                      .started = static_cast<unsigned>(threads_.size()),
-                                      .error = error.code()});
+            options.short_of_threads({.asked = jobs, .started = running_, .error = error.code()});
         }
     }
     most_waiting_ = 2 * threads_.size();
@@ -113,8 +121,12 @@ void PassWorkers::hand_over_batch() {
 
 void PassWorkers::keep_spare(PassBuffer buffer) {
     if (spare_bytes_ + buffer.capacity() > SPARE_BYTES) return;
-    spare_bytes_ += buffer.capacity();
-    spare_buffers_.push_back(std::move(buffer));
+    try {
+        spare_buffers_.push_back(std::move(buffer));
+    } catch (const std::bad_alloc&) {
+        return;  // freed instead
+    }
+    spare_bytes_ += spare_buffers_.back().capacity();
 }
 
 bool PassWorkers::failed() const {
@@ -183,12 +195,12 @@ void PassWorkers::visit(PassItem& item, std::vector<std::uint8_t>& decompressed)
     visit_(file);
 }
 
-void PassWorkers::work() {
+void PassWorkers::work(unsigned index) {
     std::vector<std::uint8_t> decompressed;
     for (;;) {
         std::unique_lock lock(mutex_);
-        has_work_.wait(lock, [&] { return closing_ || !waiting_.empty(); });
-        if (waiting_.empty()) return;
+        has_work_.wait(lock, [&] { return closing_ || !waiting_.empty() || index >= running_; });
+        if (waiting_.empty() || index >= running_) return;
         Batch batch = std::move(waiting_.front());
         waiting_.pop_front();
         lock.unlock();

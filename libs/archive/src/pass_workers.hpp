@@ -75,9 +75,10 @@ std::jthread start_thread(std::function<void()> work);
 // files does not wake a thread for each; at most two batches per thread wait. An exception from a
 // visit ends the pass and is thrown again by finish().
 //
-// Threads that cannot be started are done without: the pass goes on with those that started, or
-// on the calling thread alone. Once `stop` is set, the files not yet visited are dropped, and a
-// decompression under way ends soon. A file whose decompressed bytes cannot be held fails.
+// Threads that cannot be started are done without: the pass goes on with half of those that
+// started, or on the calling thread alone. Once `stop` is set, the files not yet visited are
+// dropped, and a decompression under way ends soon. A file whose decompressed bytes cannot be held
+// fails.
 class PassWorkers {
 public:
     // As many threads as `options.jobs` asks for, when it asks for more than one; the options'
@@ -110,7 +111,8 @@ private:
     bool stopping() const { return stop_ != nullptr && stop_->load(std::memory_order_relaxed); }
     void drop(const PassItem& item);
     void hand_over_batch();
-    void work();
+    // The `index`-th thread's loop, until the pass closes or lets it go.
+    void work(unsigned index);
     void close();
 
     const PassVisitor& visit_;
@@ -129,6 +131,7 @@ private:
     std::vector<PassBuffer> spare_buffers_;
     std::size_t spare_bytes_ = 0;
     bool closing_ = false;
+    unsigned running_ = 0;  // threads at indices below it work; those above leave
     std::exception_ptr failure_;
     // What the visits made of the totals: files dropped, by outcome, and files read whose
     // decompression failed.

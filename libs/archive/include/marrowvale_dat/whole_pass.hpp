@@ -53,11 +53,12 @@ struct PassFile {
     const DatError* error = nullptr;  // Failed
 };
 
-// Fewer threads than a pass asked for could be started: it goes on with those it has, or with
-// the calling thread alone when it has none.
+// Fewer threads than a pass asked for could be started: it goes on with `started` of them, or
+// with the calling thread alone when that is 0. A system that cannot start another thread is short
+// of threads or of memory, so half of those that did start are let go, leaving room for the files.
 struct ThreadShortfall {
     unsigned asked = 0;
-    unsigned started = 0;
+    unsigned started = 0;     // those the pass goes on with
     std::error_code error{};  // why the next one could not start
 
     friend bool operator==(const ThreadShortfall&, const ThreadShortfall&) = default;

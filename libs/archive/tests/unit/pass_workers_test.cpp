@@ -55,9 +55,11 @@ TEST(PassWorkers, GoesOnWithTheThreadsThatStarted) {
     };
     const Case cases[] = {
         {8, 8, std::nullopt},
-        {8, 3, ThreadShortfall{.asked = 8, .started = 3, .error = eagain}},
-        {8, 1, ThreadShortfall{.asked = 8, .started = 1, .error = eagain}},
+        // Half of those that started go on.
+        {8, 7, ThreadShortfall{.asked = 8, .started = 3, .error = eagain}},
+        {8, 2, ThreadShortfall{.asked = 8, .started = 1, .error = eagain}},
         // None: the calling thread visits every file itself.
+        {8, 1, ThreadShortfall{.asked = 8, .started = 0, .error = eagain}},
         {8, 0, ThreadShortfall{.asked = 8, .started = 0, .error = eagain}},
         // One job starts no thread, so none can fail.
         {1, 0, std::nullopt},
