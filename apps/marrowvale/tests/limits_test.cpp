@@ -43,29 +43,37 @@ std::vector<std::string> with(std::vector<std::string> arguments,
 TEST(Limits, ThreadsThatCannotStartAreDoneWithout) {
     const ToolArchive archive = sample_archive(2000);
     const marrowvale_test_support::TempDir folder;
-    const std::string limited_to = (folder.path() / "limited").string();
     const std::string free_to = (folder.path() / "free").string();
-    struct Case {
+    const ToolRun free_verify = run_tool({"verify", "--jobs", "4", "-a", archive.path()});
+    const ToolRun free_extract =
+        run_tool({"extract", "--to", free_to, "--jobs", "4", "-a", archive.path()});
+    struct Limit {
         const char* label;
-        std::vector<std::string> limited;
-        std::vector<std::string> free;
+        ChildOptions options;
     };
-    const Case cases[] = {
-        {"verify", {"verify"}, {"verify"}},
-        {"extract", {"extract", "--to", limited_to}, {"extract", "--to", free_to}},
+    const Limit limits[] = {
+        {"a few threads of 256 MiB stacks", few_threads()},
+        // Some 30 threads of 8 MiB start, and would leave no room for the files' bytes.
+        {"256 MiB of address space",
+         {.address_space_limit = 256 * MIB, .stack_limit = 8 * MIB, .kill_after = 60s}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        const ToolRun limited =
-            run_tool_with(few_threads(), with(c.limited, {"--jobs", "64", "-a", archive.path()}));
-        const ToolRun free = run_tool(with(c.free, {"--jobs", "4", "-a", archive.path()}));
-        EXPECT_EQ(limited.exit_status, 0);
-        EXPECT_TRUE(std::regex_match(limited.err, SHORTFALL)) << limited.err;
-        std::string expected = free.out;
-        if (const auto at = expected.find(free_to); at != std::string::npos) {
-            expected.replace(at, free_to.size(), limited_to);
-        }
-        EXPECT_EQ(limited.out, expected);
+    int run_number = 0;
+    for (const Limit& limit : limits) {
+        SCOPED_TRACE(limit.label);
+        const ToolRun verify =
+            run_tool_with(limit.options, {"verify", "--jobs", "64", "-a", archive.path()});
+        EXPECT_EQ(verify.exit_status, 0);
+        EXPECT_TRUE(std::regex_match(verify.err, SHORTFALL)) << verify.err;
+        EXPECT_EQ(verify.out, free_verify.out);
+
+        const std::string to = (folder.path() / std::to_string(++run_number)).string();
+        const ToolRun extract = run_tool_with(
+            limit.options, {"extract", "--to", to, "--jobs", "64", "-a", archive.path()});
+        EXPECT_EQ(extract.exit_status, 0);
+        EXPECT_TRUE(std::regex_match(extract.err, SHORTFALL)) << extract.err;
+        std::string expected = free_extract.out;
+        expected.replace(expected.find(free_to), free_to.size(), to);
+        EXPECT_EQ(extract.out, expected);
     }
 }
 
