@@ -69,6 +69,7 @@ class DatError(Exception):
                 getattr(self, "errno", None),
                 getattr(self, "strerror", None),
                 getattr(self, "filename", None),
+                isinstance(self, MemoryError),
             ),
         )
 
@@ -78,7 +79,8 @@ class IoError(DatError, OSError):
 
     Also an OSError: ``errno`` is the operating system's error number when it raised the
     error, None when the archive simply ended ("failed to fill whole buffer"); ``filename``
-    is the archive's path (None for an archive in memory)."""
+    is the archive's path (None for an archive in memory). When a file's bytes could not be
+    held ("cannot hold its 157286400 decompressed bytes: out of memory"), also a MemoryError."""
 
     __module__ = "marrowvale"
     variant = "Io"
@@ -171,29 +173,38 @@ class OtherError(DatError):
 
 _BY_VARIANT = {cls.variant: cls for cls in DatError.__subclasses__()}
 
-# (exception class, OSError subclass) -> a class that is both, made when first needed.
-_WITH_OS_CLASS: "dict[tuple[type[DatError], type[OSError]], type[DatError]]" = {}
+# (exception class, built-in exception class) -> a class that is both, made when first needed.
+_COMBINED: "dict[tuple[type[DatError], type[Exception]], type[DatError]]" = {}
 
 
-def _class_for(base: "type[DatError]", errno: Optional[int]) -> "type[DatError]":
-    """`base`, made also the OSError subclass that `errno` calls for (FileNotFoundError for
-    ENOENT), as OSError(errno, ...) itself picks it: any error the operating system raised is
-    an OSError, a BinReadError for a directory given as the archive too."""
-    if errno is None:
+def _combined(base: "type[DatError]", also: "type[Exception]") -> "type[DatError]":
+    """`base`, made also an `also` under the same name."""
+    if issubclass(base, also):
         return base
-    os_class = type(OSError(errno, ""))
-    if issubclass(base, os_class):
-        return base
-    combined = _WITH_OS_CLASS.get((base, os_class))
+    combined = _COMBINED.get((base, also))
     if combined is None:
         combined = type(
             base.__name__,
-            (base, os_class),
+            (base, also),
             {"__module__": base.__module__, "__qualname__": base.__qualname__,
              "__doc__": base.__doc__},
         )
-        _WITH_OS_CLASS[(base, os_class)] = combined
+        _COMBINED[(base, also)] = combined
     return combined
+
+
+def _class_for(
+    base: "type[DatError]", errno: Optional[int], out_of_memory: bool = False
+) -> "type[DatError]":
+    """`base`, made also the OSError subclass that `errno` calls for (FileNotFoundError for
+    ENOENT), as OSError(errno, ...) itself picks it: any error the operating system raised is
+    an OSError, a BinReadError for a directory given as the archive too. Memory that could not
+    be had is a MemoryError as well."""
+    if out_of_memory:
+        return _combined(base, MemoryError)
+    if errno is None:
+        return base
+    return _combined(base, type(OSError(errno, "")))
 
 
 def _from_library(
@@ -205,9 +216,10 @@ def _from_library(
     errno: Optional[int] = None,
     strerror: Optional[str] = None,
     filename: Any = None,
+    out_of_memory: bool = False,
 ) -> DatError:
     """The exception for one error of the library, built by the native module."""
-    cls = _class_for(_BY_VARIANT.get(variant, OtherError), errno)
+    cls = _class_for(_BY_VARIANT.get(variant, OtherError), errno, out_of_memory)
     error: DatError = cls(message, debug=debug, offset=offset, file_id=file_id)
     if isinstance(error, OSError):
         # OSError's own fields, which its constructor would fill from (errno, strerror, ...);

@@ -77,10 +77,14 @@ py::object dat_error_exception(const DatError& error, const RaisedAs& as) {
         filename = py::module_::import("os").attr("fsdecode")(py::bytes(path->path.native()));
     }
 
+    const auto* io = error.get_if<marrowvale_dat::error::Io>();
+    const bool out_of_memory =
+        io != nullptr && io->error.kind == marrowvale_dat::error::IoErrorKind::OutOfMemory;
+
     const py::object make = py::module_::import("marrowvale._errors").attr("_from_library");
     return make(text(VARIANT_NAMES[error.value().index()]), text(message),
                 text(marrowvale_dat::error::debug_string(error)), optional_int(offset),
-                optional_int(file_id), os_errno, os_message, filename);
+                optional_int(file_id), os_errno, os_message, filename, out_of_memory);
 }
 
 void raise_dat_error(const DatError& error, const RaisedAs& as) {

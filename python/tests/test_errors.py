@@ -7,6 +7,8 @@ import errno
 import os
 import pickle
 import re
+import subprocess
+import sys
 from dataclasses import dataclass
 from pathlib import Path
 from typing import Callable, Optional, Tuple, Type
@@ -14,7 +16,8 @@ from typing import Callable, Optional, Tuple, Type
 import pytest
 
 import marrowvale
-from fixture_ids import CUT_TABLE_ID, CUT_VELOCITY_ID, LOST_CHAIN_ID, PAST_THE_END, TEXT_ID
+from fixture_ids import (CUT_TABLE_ID, CUT_VELOCITY_ID, LONG_RUN_ID, LOST_CHAIN_ID, PAST_THE_END,
+                         TEXT_ID)
 
 # Where a reader's field is declared, as a debug form shows it: the path depends on the build.
 SITE = r"\(at [^)]*{}:\d+\)"
@@ -178,6 +181,39 @@ def test_not_found_reads_as_a_key_error_and_the_archive_stays_usable(damaged):
             assert str(error) == "file 0x7E000001 is not in the archive"
             assert error.args == ("file 0x7E000001 is not in the archive",)
         assert archive.read(TEXT_ID) == b"hello, archive\n"
+
+
+# Run in a child whose address space is capped just above what it holds once the archive is open:
+# room for the long run's 8 MB as stored, not for its 64 MiB decompressed.
+LOW_MEMORY_CHILD = """
+import resource, sys
+import marrowvale
+with marrowvale.open(sys.argv[1]) as archive:
+    with open("/proc/self/status") as status:
+        held = next(int(line.split()[1]) << 10 for line in status if line.startswith("VmSize:"))
+    resource.setrlimit(resource.RLIMIT_AS, (held + (32 << 20),) * 2)
+    try:
+        archive.read(int(sys.argv[2]))
+    except MemoryError as error:
+        print(type(error).__name__, isinstance(error, marrowvale.DatError), error.file_id, error)
+    for finding in archive.verify(jobs=2):
+        print(finding.kind, finding.message)
+    print(archive.read(int(sys.argv[3])))
+"""
+
+
+def test_a_file_too_large_to_hold_is_a_memory_error_and_the_archive_stays_usable(archives):
+    child = subprocess.run(
+        [sys.executable, "-c", LOW_MEMORY_CHILD, str(archives / "long_run.dat"),
+         str(LONG_RUN_ID), str(TEXT_ID)],
+        capture_output=True, text=True, timeout=120, check=False)
+    message = "file 0x0A000002: cannot hold its 67108864 decompressed bytes: out of memory"
+    assert (child.returncode, child.stderr) == (0, "")
+    assert child.stdout.splitlines() == [
+        f"IoError True {LONG_RUN_ID} {message}",
+        f"failed {message}",
+        "b'kept'",
+    ]
 
 
 CLOSED_USES = {

@@ -13,6 +13,7 @@
 // overfull.dat  a root node that announces 62 entries
 // lost_node.dat a root whose only child lies past the end of the archive
 // empty.dat     no file at all
+// long_run.dat  TEXT_ID, and a file of 64 MiB of one byte compressed into 8 MB
 //
 // The ids are fixed here and named again in python/tests/fixture_ids.py.
 
@@ -58,6 +59,8 @@ constexpr std::uint32_t CUT_VELOCITY_ID = 0x09000004;
 constexpr std::uint32_t ALIAS_ID = 0x01000003;
 constexpr std::uint32_t OVERLAP_ID = 0x01000004;
 constexpr std::uint32_t PAST_THE_END = 0x7FFFFF00;
+constexpr std::uint32_t LONG_RUN_ID = 0x0A000002;
+constexpr std::uint32_t LONG_RUN_LENGTH = 64u << 20;
 
 std::vector<std::uint8_t> text_bytes(std::string_view text) { return {text.begin(), text.end()}; }
 
@@ -210,6 +213,11 @@ int main(int argc, char** argv) {
         overfull_archive().write_to(folder / "overfull.dat");
         lost_node_archive().write_to(folder / "lost_node.dat");
         written({}).write_to(folder / "empty.dat");
+        written({{.id = TEXT_ID, .bytes = text_bytes("kept")},
+                 {.id = LONG_RUN_ID,
+                  .bytes = marrowvale_test_support::long_run_lrs(LONG_RUN_LENGTH, 'a'),
+                  .bit_flags = marrowvale_dat::DatFileEntry::COMPRESSED}})
+            .write_to(folder / "long_run.dat");
     } catch (const std::exception& failure) {
         fmt::print(stderr, "write_test_archives: {}\n", failure.what());
         return 1;

@@ -21,6 +21,7 @@
 #include "extract_summary.hpp"
 #include "options.hpp"
 #include "progress.hpp"
+#include "thread_shortfall.hpp"
 
 #include <marrowvale_common/file_descriptor.hpp>
 #include <marrowvale_selections/entry_selection.hpp>
@@ -156,13 +157,15 @@ public:
         std::expected<marrowvale_dat::PassTotals, marrowvale_dat::DatError> passed;
         {
             Progress progress(context_.console, "extract", entries.size());
-            passed = database.pass(
-                entries,
-                [&](const PassFile& file) {
-                    extract_one(file);
-                    progress.file_done(file.bytes.size());
-                },
-                {.raw = arguments_.raw, .jobs = context_.options.jobs, .stop = &stop});
+            passed = database.pass(entries,
+                                   [&](const PassFile& file) {
+                                       extract_one(file);
+                                       progress.file_done(file.bytes.size());
+                                   },
+                                   {.raw = arguments_.raw,
+                                    .jobs = context_.options.jobs,
+                                    .stop = &stop,
+                                    .short_of_threads = report_thread_shortfall(context_)});
         }
         link_aliases();
         return passed;

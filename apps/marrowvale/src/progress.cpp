@@ -3,6 +3,8 @@
 
 #include <fmt/format.h>
 
+#include <system_error>
+
 namespace marrowvale_tool {
 
 namespace {
@@ -17,7 +19,11 @@ Progress::Progress(Console& console, std::string verb, std::uint64_t total_files
     : console_(console), verb_(std::move(verb)), total_(total_files) {
     if (!console_.stderr_is_terminal()) return;
     console_.show_progress(line());
-    redrawer_ = std::thread([this] { redraw_until_finished(); });
+    try {
+        redrawer_ = std::thread([this] { redraw_until_finished(); });
+    } catch (const std::system_error&) {
+        // Without a thread of its own the line stays as first drawn; the pass needs none.
+    }
 }
 
 Progress::~Progress() { finish(); }

@@ -14,6 +14,7 @@
 #include "display.hpp"
 #include "options.hpp"
 #include "progress.hpp"
+#include "thread_shortfall.hpp"
 
 #include <marrowvale_dat/file_type/motion_table.hpp>
 #include <marrowvale_selections/entry_selection.hpp>
@@ -204,7 +205,8 @@ int run_verify(const Context& context, const VerifyArguments& arguments) {
                                },
                                {.jobs = context.options.jobs,
                                 .stop = &interrupts.stop_requested(),
-                                .needs_bytes = Verification::needs_bytes});
+                                .needs_bytes = Verification::needs_bytes,
+                                .short_of_threads = report_thread_shortfall(context)});
     }
     const bool stopped = passed ? passed->stopped : passed.error().site().shrank;
     const std::size_t losses = database.losses().size();

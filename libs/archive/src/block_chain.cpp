@@ -4,6 +4,7 @@
 #include "block_reader.hpp"
 #include "chain_observer.hpp"
 #include "database_core.hpp"
+#include "decompress_into.hpp"
 #include "detail/blocks_read.hpp"
 
 #include <marrowvale_common/try.hpp>
@@ -72,7 +73,9 @@ std::expected<std::vector<std::uint8_t>, DatError> DatabaseCore::read_chain(
     if (size == 0) return std::vector<std::uint8_t>{};
     // Refused before allocating: no chain of this archive can supply more than this.
     if (size > most_chain_bytes()) return std::unexpected(chain_past_end(offset, who));
-    std::vector<std::uint8_t> out(size);
+    std::vector<std::uint8_t> out;
+    VectorRoom room(out, who, false);
+    MARROWVALE_TRY(held, room.room_for(size));
     MARROWVALE_TRY(gathered,
                    gather_chain(offset, out, who, {.via = file_.read_path(), .budget = budget}));
     return out;
@@ -154,6 +157,7 @@ std::expected<bool, DatError> DatabaseCore::gather_chain(std::uint32_t offset,
         return how.observer->on_bytes(block, std::uint64_t{data_at} + take);
     };
     for (;;) {
+        if (how.stop != nullptr && how.stop->load(std::memory_order_relaxed)) return false;
         if (visited.blocks == most_blocks) {
             return fail(error::Corruption{fmt::format(
                             "block chain from offset {} visits more than the {} blocks the "

@@ -7,6 +7,8 @@
 
 #include <marrowvale_common/try.hpp>
 
+#include <new>
+
 namespace marrowvale_dat {
 
 // Every call goes to the core, which holds what the installed header does not show.
@@ -84,7 +86,13 @@ std::expected<std::vector<std::uint8_t>, DatError> DatDatabase::read_file_data(
 std::expected<PassTotals, DatError> DatDatabase::pass(std::span<const DatFileEntry> selected,
                                                       const PassVisitor& visit,
                                                       const PassOptions& options) const {
-    return core_->pass(selected, visit, options);
+    // A file's bytes that cannot be held fail that file alone; this is the pass's own memory.
+    try {
+        return core_->pass(selected, visit, options);
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(DatError(error::IoError{
+            error::IoErrorKind::OutOfMemory, "cannot hold what the pass needs", std::nullopt}));
+    }
 }
 
 BlockBudget DatDatabase::whole_pass_budget() const { return core_->whole_pass_budget(); }

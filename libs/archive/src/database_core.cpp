@@ -75,7 +75,7 @@ std::expected<std::vector<std::uint8_t>, DatError> DatabaseCore::fetch(std::uint
     const DatFileEntry* found = files_.find(id);
     if (found == nullptr) return std::unexpected(error::NotFound{id});
     std::vector<std::uint8_t> bytes;
-    VectorRoom room(bytes);
+    VectorRoom room(bytes, file_site(*found), found->is_compressed());
     MARROWVALE_TRY(written, read_entry(*found, budget, room));
     bytes.resize(*written);
     return bytes;

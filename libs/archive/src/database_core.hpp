@@ -5,6 +5,7 @@
 
 #include "archive_file.hpp"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -62,7 +63,8 @@ private:
     // chain fails or succeeds as it would reading them, but the output holds only the bytes
     // used. A `window` kept across chains reads chains laid one after the other in large reads;
     // an `observer` is told each run of bytes before it is read, and may stop the chain there.
-    // With `discard`, the chain is read as for that many bytes, which go nowhere.
+    // With `discard`, the chain is read as for that many bytes, which go nowhere. Once `stop` is
+    // set the chain ends at its next block, as if the observer had stopped it.
     struct ChainOptions {
         ReadPath via = ReadPath::Positional;
         BlockBudget* budget = nullptr;
@@ -71,6 +73,7 @@ private:
         ReadWindow* window = nullptr;
         ChainObserver* observer = nullptr;
         std::size_t discard = 0;
+        const std::atomic<bool>* stop = nullptr;
     };
 
     std::expected<void, DatError> read_directory(bool salvage);

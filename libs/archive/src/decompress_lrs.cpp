@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace marrowvale_dat::utils {
 
@@ -34,13 +35,26 @@ struct Decoder {
     std::size_t i = 0;
     unsigned mask = 0;
     unsigned flags = 0;
+    const std::atomic<bool>* stop = nullptr;
+    static constexpr std::size_t STOP_EVERY = std::size_t{1} << 20;
 
     // Whole groups, while every byte a group could read is there and every byte it could write,
     // wild copies included, fits: no per-token bounds checks are needed inside. Returns false when
-    // decoding ended (an end marker, or a reference before any output).
+    // decoding ended (an end marker, a reference before any output, or `stop`). `stop` is looked
+    // at after every STOP_EVERY bytes of output, so that a stream of gigabytes ends soon after it
+    // is set.
     bool fast_groups() {
-        while (i + GROUP_INPUT <= stream_length &&
-               produced + GROUP_OUTPUT + WILD_SLACK <= limit) {
+        for (;;) {
+            const bool looks = stop != nullptr && limit - produced > STOP_EVERY;
+            if (!groups_before(looks ? produced + STOP_EVERY : limit)) return false;
+            if (!looks || i + GROUP_INPUT > stream_length) return true;
+            if (stop->load(std::memory_order_relaxed)) return false;
+        }
+    }
+
+    // Whole groups while they fit before output byte `pause`.
+    bool groups_before(std::size_t pause) {
+        while (i + GROUP_INPUT <= stream_length && produced + GROUP_OUTPUT + WILD_SLACK <= pause) {
             flags = stream[i++];
             if (flags == 0) {
                 std::memcpy(output + produced, stream + i, 8);
@@ -135,9 +149,11 @@ struct Decoder {
 
 std::vector<std::uint8_t> decompress_lrs(std::span<const std::uint8_t> input) {
     std::vector<std::uint8_t> out;
-    detail::VectorRoom room(out);
-    // A vector's room never fails.
-    out.resize(*detail::decompress_into(input, room));
+    detail::VectorRoom room(out, {}, true);
+    // A vector's room fails only for want of memory, which this call throws as a vector would.
+    const auto written = detail::decompress_into(input, room);
+    if (!written) throw std::bad_alloc();
+    out.resize(*written);
     return out;
 }
 
@@ -160,8 +176,22 @@ std::uint64_t decompressed_length(std::span<const std::uint8_t> stored) {
     return decompressed_length(declared, stored.size());
 }
 
+std::expected<std::span<std::uint8_t>, DatError> VectorRoom::room_for(std::uint64_t length) {
+    try {
+        bytes_.resize(static_cast<std::size_t>(length));
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(out_of_memory(length, decompressed_, who_));
+    }
+    return std::span(bytes_);
+}
+
+DatError out_of_memory(std::uint64_t bytes, bool decompressed, const ErrorSite& who) {
+    return DatError(IoError::out_of_memory(bytes, decompressed), who);
+}
+
 std::expected<std::size_t, DatError> decompress_into(std::span<const std::uint8_t> stored,
-                                                     FileRoom& room) {
+                                                     FileRoom& room,
+                                                     const std::atomic<bool>* stop) {
     const auto limit = static_cast<std::size_t>(decompressed_length(stored));
     auto out = room.room_for(limit);
     if (!out) return std::unexpected(std::move(out.error()));
@@ -170,7 +200,11 @@ std::expected<std::size_t, DatError> decompress_into(std::span<const std::uint8_
         return stored.size();
     }
     if (limit == 0) return 0;
-    utils::Decoder decoder{stored.data() + 4, stored.size() - 4, out->data(), limit};
+    utils::Decoder decoder{.stream = stored.data() + 4,
+                           .stream_length = stored.size() - 4,
+                           .output = out->data(),
+                           .limit = limit,
+                           .stop = stop};
     // The fast path stops only at a group boundary, where the careful path picks up.
     if (decoder.fast_groups()) decoder.careful_tokens();
     return decoder.produced;

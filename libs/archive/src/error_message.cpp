@@ -52,6 +52,12 @@ std::string io_message(const IoError& io, const ErrorSite& site) {
                                                          : subject_words(site),
                            offset_words(site));
     }
+    if (io.kind == IoErrorKind::OutOfMemory && !io.os_code) {
+        // Ours: the message says what the memory was for.
+        const std::string words = io.message + ": out of memory";
+        if (site.subject == Subject::Chain) return subject_words(site) + ": " + words;
+        return in_context(site, words);
+    }
     if (io.kind == IoErrorKind::UnexpectedEof && site.subject != Subject::Unknown) {
         std::string chain = site.subject == Subject::Chain
                                 ? subject_words(site)

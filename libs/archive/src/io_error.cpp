@@ -53,6 +53,13 @@ IoError IoError::unexpected_eof(std::string_view message) {
     return IoError{IoErrorKind::UnexpectedEof, std::string(message), std::nullopt};
 }
 
+IoError IoError::out_of_memory(std::uint64_t bytes, bool decompressed) {
+    return IoError{
+        IoErrorKind::OutOfMemory,
+        fmt::format("cannot hold its {} {}bytes", bytes, decompressed ? "decompressed " : ""),
+        std::nullopt};
+}
+
 std::string debug_string(const IoError& error) {
     if (error.os_code) {
         return fmt::format("Os {{ code: {}, kind: {}, message: {} }}", *error.os_code,

@@ -9,6 +9,7 @@
 #include "byte_claims.hpp"
 #include "chain_observer.hpp"
 #include "database_core.hpp"
+#include "decompress_into.hpp"
 #include "pass_workers.hpp"
 
 #include <fmt/format.h>
@@ -108,7 +109,7 @@ std::expected<PassTotals, DatError> detail::DatabaseCore::pass(
         .buffer = window_buffer,
         .slack = std::min<std::size_t>(header_.block_size, window_buffer.size() / 16)};
 
-    detail::PassWorkers workers(options.jobs, visit, options.raw);
+    detail::PassWorkers workers(visit, options);
     PassTotals totals;
     std::optional<DatError> ended_by;
     for (std::uint32_t at = 0; at < by_id.size(); ++at) {
@@ -136,11 +137,22 @@ std::expected<PassTotals, DatError> detail::DatabaseCore::pass(
                 read = std::unexpected(chain_past_end(entry.offset, who));
             } else {
                 const bool gathers = !options.needs_bytes || options.needs_bytes(entry);
-                read = gather_chain(entry.offset, item.buffer.take(gathers ? entry.size : 0), who,
+                // Bytes that cannot be held are still walked, for their claims.
+                const auto room = item.buffer.take(gathers ? entry.size : 0);
+                read = gather_chain(entry.offset, room.value_or(std::span<std::uint8_t>()), who,
                                     {.via = file_.read_path(),
                                      .window = &window,
                                      .observer = &observer,
-                                     .discard = gathers ? 0 : entry.size});
+                                     .discard = gathers && room ? 0 : entry.size,
+                                     .stop = options.stop});
+                // A chain cut short by a stop is not handed over.
+                if (options.stop != nullptr && options.stop->load()) {
+                    totals.stopped = true;
+                    break;
+                }
+                if (!room && read && *read) {
+                    read = std::unexpected(detail::out_of_memory(entry.size, false, who));
+                }
             }
             if (!read) {
                 // A file that shrinks under the pass fails every read from here on.
@@ -176,7 +188,7 @@ std::expected<PassTotals, DatError> detail::DatabaseCore::pass(
         }
         workers.hand_over(std::move(item));
     }
-    workers.finish();
+    workers.finish(totals);
     if (ended_by) return std::unexpected(std::move(*ended_by));
     if (!totals.stopped) {
         auto changed = file_.changed_since_open();

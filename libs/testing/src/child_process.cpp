@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <marrowvale_testing/child_process.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <system_error>
@@ -119,19 +120,58 @@ Stream plan_stream(ChildOutput output, const Terminal* terminal) {
     std::abort();
 }
 
+// What the parent does to the child while it reads its output: a signal once the output holds a
+// text, SIGKILL once it has run too long.
+class ChildWatch {
+public:
+    ChildWatch(pid_t pid, const ChildOptions& options)
+        : pid_(pid),
+          signal_(options.signal_on_output),
+          deadline_(options.kill_after
+                        ? std::optional(std::chrono::steady_clock::now() + *options.kill_after)
+                        : std::nullopt) {}
+
+    // How long poll may wait, in milliseconds: until the deadline, or for ever.
+    int poll_timeout() const {
+        if (!deadline_) return -1;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            *deadline_ - std::chrono::steady_clock::now());
+        return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+    }
+
+    void output_grew(const std::string& text) {
+        if (!signal_ || text.find(signal_->after) == std::string::npos) return;
+        ::kill(pid_, signal_->signal);
+        signal_.reset();
+    }
+
+    void check_deadline() {
+        if (!deadline_ || std::chrono::steady_clock::now() < *deadline_) return;
+        ::kill(pid_, SIGKILL);
+        deadline_.reset();
+    }
+
+private:
+    pid_t pid_;
+    std::optional<SignalOnOutput> signal_;
+    std::optional<std::chrono::steady_clock::time_point> deadline_;
+};
+
 // Reads every descriptor until it reaches its end: a pipe's end of data, or a terminal's hang-up
 // once the last holder of its other side has gone (EIO). Draining all as data arrives keeps a
 // child blocked on one full pipe from never finishing while we wait on another.
-void read_all(std::vector<std::pair<Fd, std::string*>>& sources) {
+void read_all(std::vector<std::pair<Fd, std::string*>>& sources, ChildWatch& watch) {
     char buffer[65536];
     std::size_t open = sources.size();
     while (open > 0) {
         std::vector<pollfd> polled;
         for (const auto& [fd, text] : sources) polled.push_back({fd.get(), POLLIN, 0});
-        if (::poll(polled.data(), polled.size(), -1) < 0) {
+        const int ready = ::poll(polled.data(), polled.size(), watch.poll_timeout());
+        if (ready < 0) {
             if (errno == EINTR) continue;
             throw_errno("poll");
         }
+        watch.check_deadline();
         for (std::size_t i = 0; i < sources.size(); ++i) {
             if (polled[i].fd < 0 || polled[i].revents == 0) continue;
             const ssize_t got = ::read(sources[i].first.get(), buffer, sizeof buffer);
@@ -142,6 +182,7 @@ void read_all(std::vector<std::pair<Fd, std::string*>>& sources) {
                 --open;
             } else {
                 sources[i].second->append(buffer, static_cast<std::size_t>(got));
+                watch.output_grew(*sources[i].second);
             }
         }
     }
@@ -187,6 +228,13 @@ std::vector<char*> null_terminated(const std::vector<std::string>& texts) {
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0 || ::sigaction(SIGXFSZ, &ignore, nullptr) != 0) {
             fail();
         }
+    }
+    const std::pair<const std::optional<std::uint64_t>*, int> limits[] = {
+        {&options.address_space_limit, RLIMIT_AS}, {&options.stack_limit, RLIMIT_STACK}};
+    for (const auto& [value, resource] : limits) {
+        if (!*value) continue;
+        const rlimit limit{**value, **value};
+        if (::setrlimit(resource, &limit) != 0) fail();
     }
     if (!options.working_directory.empty() && ::chdir(options.working_directory.c_str()) != 0) {
         fail();
@@ -247,7 +295,8 @@ ChildResult run_child(const std::string& path, const std::vector<std::string>& a
         sources.emplace_back(std::move(terminal->ours),
                              options.out == ChildOutput::Terminal ? &result.out : &result.err);
     }
-    read_all(sources);
+    ChildWatch watch(pid, options);
+    read_all(sources, watch);
     result.exit_status = wait_for_exit(pid);
     return result;
 }

@@ -34,6 +34,9 @@ struct MARROWVALE_DAT_EXPORT IoError {
     static IoError from_errno(int code);
     // The readers' own end-of-data error ("failed to fill whole buffer").
     static IoError unexpected_eof(std::string_view message = "failed to fill whole buffer");
+    // Memory for `bytes` bytes that could not be had: those of a file, decompressed or as stored.
+    // The message says what the memory was for ("cannot hold its 4096 decompressed bytes").
+    static IoError out_of_memory(std::uint64_t bytes, bool decompressed);
 
     friend bool operator==(const IoError&, const IoError&) = default;
 };

@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <system_error>
 
 namespace marrowvale_dat {
 
@@ -52,13 +53,25 @@ struct PassFile {
     const DatError* error = nullptr;  // Failed
 };
 
+// Fewer threads than a pass asked for could be started: it goes on with `started` of them, or
+// with the calling thread alone when that is 0. A system that cannot start another thread is short
+// of threads or of memory, so half of those that did start are let go, leaving room for the files.
+struct ThreadShortfall {
+    unsigned asked = 0;
+    unsigned started = 0;     // those the pass goes on with
+    std::error_code error{};  // why the next one could not start
+
+    friend bool operator==(const ThreadShortfall&, const ThreadShortfall&) = default;
+};
+
 struct PassOptions {
     // The bytes as stored, compressed or not.
     bool raw = false;
     // Threads that call the visitor, the calling thread among them; 0 counts as 1. The archive is
     // read by the calling thread alone, in large sequential reads.
     unsigned jobs = 1;
-    // Set (by another thread, or a signal handler) to end the pass early.
+    // Set (by another thread, or a signal handler) to end the pass early: the files being
+    // decompressed and those waiting for a thread are then dropped, not visited.
     const std::atomic<bool>* stop = nullptr;
     // Whether the visitor looks at a file's bytes. When given and false for a file, its chain is
     // still read whole, and fails or is refused as it would be, but its bytes are not gathered:
@@ -66,6 +79,9 @@ struct PassOptions {
     std::function<bool(const DatFileEntry&)> needs_bytes{};
     // The most the pass reads ahead of what it needs, and its one buffer for that.
     std::size_t window_bytes = std::size_t{256} << 10;
+    // Called once, on the calling thread before the first file is read, when fewer threads than
+    // `jobs` could be started.
+    std::function<void(const ThreadShortfall&)> short_of_threads{};
 };
 
 struct PassTotals {
@@ -73,7 +89,9 @@ struct PassTotals {
     std::uint64_t aliases = 0;
     std::uint64_t refused = 0;
     std::uint64_t failed = 0;
-    bool stopped = false;  // ended early by `stop`: the files not yet handed over were not read
+    // Ended early by `stop`: the files not yet visited were not read, or were dropped, and are
+    // not counted.
+    bool stopped = false;
 
     friend bool operator==(const PassTotals&, const PassTotals&) = default;
 };

@@ -2,12 +2,14 @@
 #include "allocation_probe.hpp"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
 namespace {
 
 std::atomic<std::size_t> largest{0};
+std::atomic<std::size_t> most_granted{SIZE_MAX};
 
 void note(std::size_t size) {
     std::size_t seen = largest.load(std::memory_order_relaxed);
@@ -15,9 +17,14 @@ void note(std::size_t size) {
     }
 }
 
-void* allocate(std::size_t size) {
+void* allocate_or_null(std::size_t size) {
     note(size);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    if (size > most_granted.load(std::memory_order_relaxed)) return nullptr;
+    return std::malloc(size == 0 ? 1 : size);
+}
+
+void* allocate(std::size_t size) {
+    if (void* p = allocate_or_null(size)) return p;
     throw std::bad_alloc();
 }
 
@@ -27,12 +34,10 @@ void* allocate(std::size_t size) {
 void* operator new(std::size_t size) { return allocate(size); }
 void* operator new[](std::size_t size) { return allocate(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    note(size);
-    return std::malloc(size == 0 ? 1 : size);
+    return allocate_or_null(size);
 }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    note(size);
-    return std::malloc(size == 0 ? 1 : size);
+    return allocate_or_null(size);
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
@@ -48,5 +53,9 @@ AllocationProbe::AllocationProbe() { largest.store(0, std::memory_order_relaxed)
 std::size_t AllocationProbe::largest_request() const {
     return largest.load(std::memory_order_relaxed);
 }
+
+AllocationLimit::AllocationLimit(std::size_t most) { most_granted.store(most); }
+
+AllocationLimit::~AllocationLimit() { most_granted.store(SIZE_MAX); }
 
 }  // namespace marrowvale_dat::testing

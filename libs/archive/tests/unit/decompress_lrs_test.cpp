@@ -4,9 +4,12 @@
 #include <marrowvale_test_support/reference_lrs_decoder.hpp>
 #include <marrowvale_test_support/seeded_random.hpp>
 
+#include "decompress_into.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -136,6 +139,25 @@ Bytes mixed_data(Random& random, std::size_t length) {
 void expect_agrees(const Bytes& input, const char* kind, std::size_t case_number) {
     ASSERT_EQ(decompress_lrs(input), reference_decompress_lrs(input))
         << kind << " case " << case_number << ", " << input.size() << " input bytes";
+}
+
+// A pass that is stopped does not wait for a stream of gigabytes to end.
+TEST(DecompressLrs, EndsSoonOnceStopped) {
+    constexpr std::uint32_t LENGTH = 64u << 20;
+    const Bytes stored = marrowvale_test_support::long_run_lrs(LENGTH, 'a');
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "stopped" : "not stopped");
+        const std::atomic<bool> stop{stopped};
+        Bytes out;
+        marrowvale_dat::detail::VectorRoom room(out, {}, true);
+        const auto written = marrowvale_dat::detail::decompress_into(stored, room, &stop);
+        ASSERT_TRUE(written.has_value());
+        if (stopped) {
+            EXPECT_LT(*written, std::size_t{2} << 20);
+        } else {
+            EXPECT_EQ(*written, LENGTH);
+        }
+    }
 }
 
 TEST(DecompressLrsDifferential, AgreesWithTheReferenceOnCompressedData) {

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,6 +35,12 @@ enum class ChildOutput : std::uint8_t {
     Terminal,
 };
 
+// A signal sent to the child once its output, either stream, holds `after`.
+struct SignalOnOutput {
+    int signal = 0;
+    std::string after;
+};
+
 struct ChildOptions {
     ChildOutput out = ChildOutput::Captured;
     ChildOutput err = ChildOutput::Captured;
@@ -42,6 +49,14 @@ struct ChildOptions {
     std::optional<std::uint64_t> file_size_limit{};
     // The child's working folder; ours when empty.
     std::string working_directory{};
+    // The most address space the child may map (RLIMIT_AS), and the stack each of its threads
+    // takes by default (RLIMIT_STACK): with a large stack, a few threads fill a small space.
+    std::optional<std::uint64_t> address_space_limit{};
+    std::optional<std::uint64_t> stack_limit{};
+    std::optional<SignalOnOutput> signal_on_output{};
+    // A child still running this long after it started is killed with SIGKILL (its status is then
+    // 137), so that a test of a program that hangs fails instead of hanging too.
+    std::optional<std::chrono::seconds> kill_after{};
 };
 
 // `environment` ("NAME=value" entries) is the child's whole environment: nothing of ours leaks in.

@@ -164,6 +164,16 @@ LrsStreamBuilder& LrsStreamBuilder::raw(std::uint8_t byte) {
     return *this;
 }
 
+std::vector<std::uint8_t> long_run_lrs(std::uint32_t length, std::uint8_t byte) {
+    LrsStreamBuilder builder;
+    if (length == 0) return builder.bytes(0);
+    builder.literal(byte);
+    for (std::uint32_t made = 1; made < length; made += LRS_MAX_LENGTH) {
+        builder.backref(1, std::min(LRS_MAX_LENGTH, std::max(LRS_MIN_LENGTH, length - made)));
+    }
+    return builder.bytes(length);
+}
+
 std::vector<std::uint8_t> LrsStreamBuilder::bytes(std::uint32_t declared_length) const {
     std::vector<std::uint8_t> out;
     out.reserve(4 + stream_.size());

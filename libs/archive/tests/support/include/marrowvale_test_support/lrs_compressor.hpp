@@ -21,6 +21,10 @@ inline constexpr std::uint32_t LRS_MAX_LENGTH = 17;
 // overlap the bytes it produces. Throws std::length_error for data of 4 GiB or more.
 std::vector<std::uint8_t> compress_lrs(std::span<const std::uint8_t> data);
 
+// `length` bytes of `byte` compressed into about an eighth as many: one literal, then the longest
+// back-references of distance 1. A file cheap to store and costly to hold decompressed.
+std::vector<std::uint8_t> long_run_lrs(std::uint32_t length, std::uint8_t byte);
+
 // Builds a token stream by hand, for hand-made and damaged inputs. Tokens are grouped eight to a
 // flag byte, first token in bit 7; a flag byte is started by the first token that needs one, and
 // its unused low bits stay 0.
