@@ -46,7 +46,7 @@ struct ErrorSite {
     // The read met the end of the file inside the length it had when opened.
     bool shrank = false;
     // A directory node that announces more entries than the 61 it has room for: the count it
-    // announces, which the entry reader's end-of-data error it fails with has no room for.
+    // announces, which its error (the entry reader's end of data) cannot say.
     std::optional<std::uint32_t> entry_count{};
 
     friend bool operator==(const ErrorSite&, const ErrorSite&) = default;

@@ -60,7 +60,7 @@ TEST(FieldSites, EachStandsOnTheLineThatDeclaresItsField) {
         SCOPED_TRACE(std::string(site.record) + "::" + field);
         EXPECT_EQ(site.location.file, file);
         const std::string line = source_line(site.location.file, site.location.line);
-        EXPECT_NE(line.find(" " + field + "{};"), std::string::npos)
+        EXPECT_TRUE(line.find(" " + field + "{};") != std::string::npos)
             << "line " << site.location.line << " does not declare the field: " << line;
     }
 }
