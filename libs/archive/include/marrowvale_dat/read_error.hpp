@@ -51,8 +51,8 @@ struct MARROWVALE_DAT_EXPORT ReadError {
 };
 
 // Printed form: every frame, outermost first, then the cause, and the rewind failure if any:
-// "While parsing field 'y' in Vector3 (at libs/common/.../math.hpp:11): unexpected end of file:
-// failed to fill whole buffer".
+// "While parsing field 'y' in Vector3 (at libs/common/.../math.hpp:13): UnexpectedEof: failed to
+// fill whole buffer", the line being the one that declares the field.
 MARROWVALE_DAT_EXPORT std::string to_string(const ReadError& error);
 
 // Debug form: ReadError { cause: Error { ... }, context: ["While parsing ... (at file:line)"] }.
