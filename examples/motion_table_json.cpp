@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
     auto table = mt::MotionTable::read(*bytes);
     if (!table) {
         std::fprintf(stderr, "motion_table_json: %s: %s\n", argv[1],
-                     mt::failure_message(id, table.error(), bytes->size(), 0).c_str());
+                     mt::failure_message(id, table.error(), bytes->size()).c_str());
         return 1;
     }
 

@@ -19,8 +19,8 @@ constexpr std::uint32_t MOTION_TABLE_TYPE = 0x09;
 }  // namespace
 
 std::string table_failure_message(std::uint32_t id, const marrowvale_dat::ReadError& failure,
-                                  std::uint64_t size, std::uint64_t position) {
-    std::string message = motion_table::failure_message(id, failure, size, position);
+                                  std::uint64_t size) {
+    std::string message = motion_table::failure_message(id, failure, size);
     const std::uint32_t type = id >> 24;
     if (type != MOTION_TABLE_TYPE) {
         message += fmt::format(" (file 0x{:08X} has type 0x{:02X}, not 0x{:02X})", id, type,
@@ -36,8 +36,7 @@ std::expected<std::string, TableFailure> motion_table_json(std::uint32_t id,
     if (!table) {
         return std::unexpected(TableFailure{
             marrowvale_dat::DatError(table.error()),
-            table_failure_message(id, table.error(), cursor.bytes().size(), cursor.position()),
-            cursor.position()});
+            table_failure_message(id, table.error(), cursor.bytes().size()), cursor.position()});
     }
     motion_table_report::StringSink sink;
     marrowvale_tool::write_motion_table_json(*table, sink);

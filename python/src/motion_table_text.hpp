@@ -28,6 +28,6 @@ std::expected<std::string, TableFailure> motion_table_json(std::uint32_t id,
 // The motion table reader's words for a table that could not be read, with the tool's note when
 // the id is not of a motion table: "... (file 0x01000001 has type 0x01, not 0x09)".
 std::string table_failure_message(std::uint32_t id, const marrowvale_dat::ReadError& failure,
-                                  std::uint64_t size, std::uint64_t position);
+                                  std::uint64_t size);
 
 }  // namespace marrowvale_python

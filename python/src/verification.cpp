@@ -97,8 +97,7 @@ private:
              entry.id,
              {entry.id},
              cursor.position(),
-             table_failure_message(entry.id, table.error(), cursor.bytes().size(),
-                                   cursor.position())});
+             table_failure_message(entry.id, table.error(), cursor.bytes().size())});
     }
 
     std::mutex mutex_;

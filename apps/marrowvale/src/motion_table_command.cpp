@@ -58,10 +58,9 @@ int run_motion_table(const Context& context, const MotionTableArguments& argumen
     if (!table) {
         const marrowvale_dat::DatError error(table.error());
         context.report_archive(
-            with_type_note(
-                marrowvale_dat::file_type::motion_table::failure_message(
-                    arguments.id, table.error(), cursor.bytes().size(), cursor.position()),
-                arguments.id),
+            with_type_note(marrowvale_dat::file_type::motion_table::failure_message(
+                               arguments.id, table.error(), cursor.bytes().size()),
+                           arguments.id),
             &error);
         return EXIT_FAILED;
     }

@@ -163,7 +163,7 @@ private:
         if (!table) {
             found({entry.id, true, "motion table",
                    marrowvale_dat::file_type::motion_table::failure_message(
-                       entry.id, table.error(), cursor.bytes().size(), cursor.position())});
+                       entry.id, table.error(), cursor.bytes().size())});
         }
     }
 

@@ -10,11 +10,12 @@ std::expected<void, ReadError> ByteCursor::align_to(std::uint64_t alignment) {
     if (misalignment == 0) return {};
     const std::uint64_t step = alignment - misalignment;
     if (position_ > std::numeric_limits<std::uint64_t>::max() - step) {
-        return std::unexpected(ReadError{
-            IoError{error::IoErrorKind::InvalidInput,
-                    "invalid seek to a negative or overflowing position", std::nullopt},
-            {},
-            {}});
+        return std::unexpected(
+            ReadError{IoError{error::IoErrorKind::InvalidInput,
+                              "invalid seek to a negative or overflowing position", std::nullopt},
+                      {},
+                      {},
+                      position_});
     }
     position_ += step;
     return {};

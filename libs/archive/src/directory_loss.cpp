@@ -45,7 +45,7 @@ std::string loss_message(const DirectoryLoss& loss) {
             return fmt::format(
                 "{} lists {} entries, more than the 61 a node holds: kept the 61 it has room for, "
                 "lost the rest",
-                node_words(loss), loss.entry_count);
+                node_words(loss), loss.error.site().entry_count.value_or(0));
         case Kind::WalkStopped:
             return fmt::format(
                 "the directory walk stopped at {}, having read all the blocks or nodes an archive "

@@ -54,6 +54,14 @@ std::size_t node_bytes_used(std::span<const std::uint8_t> gathered) {
     return entries_at + std::size_t{entry_count} * DatFileEntry::SIZE;
 }
 
+// What reading the entry past the last one a node has room for fails with: the end of the node's
+// data, where that entry would begin, in its first field.
+ReadError overfull_entry_error() {
+    ReadError error = ReadError::end_of_data().with_context(DatFileEntry::bit_flags_site);
+    error.offset = format::entry_offset(MAX_NODE_ENTRIES);
+    return error;
+}
+
 // The bytes of the nodes, a run of adjacent bytes of one node at a time, for passes that check
 // that no file shares them.
 struct NodeRunRecorder final : detail::ChainObserver {
@@ -194,12 +202,12 @@ std::expected<void, DatError> DatabaseCore::read_node(std::uint32_t offset, bool
         // damage from damage to the branch words, and a child that is no node is lost on its own.
         std::uint32_t entry_count = node.entry_count;
         if (entry_count > MAX_NODE_ENTRIES) {
-            DatError overfull(ReadError::end_of_data().with_context(DatFileEntry::bit_flags_site),
-                              site);
+            ErrorSite overfull_site = site;
+            overfull_site.entry_count = entry_count;
+            DatError overfull(overfull_entry_error(), std::move(overfull_site));
             if (!salvage) return std::unexpected(std::move(overfull));
             losses.push_back(
                 {DirectoryLoss::Kind::Overfull, node_offset, parent, std::move(overfull)});
-            losses.back().entry_count = entry_count;
             entry_count = MAX_NODE_ENTRIES;
         }
         in_walk_order.append(std::span(node.entries.data(), entry_count));

@@ -73,8 +73,7 @@ std::string io_message(const IoError& io, const ErrorSite& site) {
 
 std::string read_message(const ReadError& read, const ErrorSite& site) {
     if (read.cause.kind == IoErrorKind::IsADirectory) return "is a directory, not an archive";
-    const std::string_view record = read.frames.empty() ? "" : read.frames.front().record;
-    if (site.subject == Subject::Header || record == "DatHeader") {
+    if (site.subject == Subject::Header) {
         if (read.cause.kind == IoErrorKind::UnexpectedEof) {
             return fmt::format(
                 "too short to be an archive: it is {} long, and the archive header alone needs "
@@ -83,10 +82,9 @@ std::string read_message(const ReadError& read, const ErrorSite& site) {
         }
         return "cannot read the archive header: " + io_words(read.cause);
     }
-    if (record == "DatFileEntry") {
-        return fmt::format(
-            "damaged directory: {} lists more entries than the 61 a node holds",
-            site.subject == Subject::DirectoryNode ? subject_words(site) : "a directory node");
+    if (site.entry_count) {
+        return fmt::format("damaged directory: {} lists more entries than the 61 a node holds",
+                           subject_words(site));
     }
     return "cannot read the archive: " + io_words(read.cause) + where_it_failed(read);
 }

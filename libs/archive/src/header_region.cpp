@@ -32,7 +32,9 @@ public:
 private:
     template <class T>
     std::expected<T, ReadError> or_read_failure(std::expected<T, ReadError> result) const {
-        if (!result && read_failure_) return std::unexpected(ReadError{*read_failure_, {}, {}});
+        if (!result && read_failure_) {
+            return std::unexpected(ReadError{*read_failure_, {}, {}, result.error().offset});
+        }
         return result;
     }
 

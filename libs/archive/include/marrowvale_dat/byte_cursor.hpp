@@ -16,7 +16,8 @@ namespace marrowvale_dat {
 // A read position over one file's bytes, its own or borrowed. Every read checks that its bytes are
 // all there before it takes any of them; the position may stand past the end (alignment can put it
 // there), and then every read fails. Reads fail only with ReadError (end of data, or a position
-// that would overflow).
+// that would overflow), whose offset is the position the read began at, which a failed read leaves
+// unmoved.
 class MARROWVALE_DAT_EXPORT ByteCursor {
 public:
     ByteCursor() = default;
@@ -50,8 +51,8 @@ public:
     template <std::size_t N>
     std::expected<std::array<std::uint8_t, N>, ReadError> read_array() {
         if (remaining() < N) {
-            return std::unexpected(
-                ReadError{IoError::unexpected_eof("not enough bytes in reader"), {}, {}});
+            return std::unexpected(ReadError{
+                IoError::unexpected_eof("not enough bytes in reader"), {}, {}, position_});
         }
         std::array<std::uint8_t, N> out;
         std::memcpy(out.data(), bytes().data() + position_, N);
@@ -66,7 +67,7 @@ private:
     template <class T>
     std::expected<T, ReadError> read_scalar() {
         static_assert(std::endian::native == std::endian::little, "little-endian hosts only");
-        if (remaining() < sizeof(T)) return std::unexpected(ReadError::end_of_data());
+        if (remaining() < sizeof(T)) return std::unexpected(ReadError::end_of_data(position_));
         T value;
         std::memcpy(&value, bytes().data() + position_, sizeof(T));
         position_ += sizeof(T);

@@ -23,6 +23,8 @@ struct DatHeader {
     static constexpr std::uint32_t HEADER_OFFSET = 320;
     static constexpr std::uint32_t SIZE = 80;
 
+    // Each field's site stands on the field's line, which it records for read errors.
+    // clang-format off
     std::uint32_t magic{};                          static constexpr FieldSite magic_site{"DatHeader", "magic"};
     std::uint32_t block_size{};                     static constexpr FieldSite block_size_site{"DatHeader", "block_size"};
     std::uint32_t file_size{};                      static constexpr FieldSite file_size_site{"DatHeader", "file_size"};
@@ -40,6 +42,7 @@ struct DatHeader {
     std::uint32_t game_version{};                   static constexpr FieldSite game_version_site{"DatHeader", "game_version"};
     std::array<std::uint8_t, 16> version_string{};  static constexpr FieldSite version_string_site{"DatHeader", "version_string"};
     std::uint32_t version_minor{};                  static constexpr FieldSite version_minor_site{"DatHeader", "version_minor"};
+    // clang-format on
 
     friend bool operator==(const DatHeader&, const DatHeader&) = default;
 };

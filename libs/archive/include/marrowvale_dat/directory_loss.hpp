@@ -19,7 +19,7 @@ struct DirectoryLoss {
         // Told once for each node, with the first branch that came back to it.
         ReachedTwice,
         // The node announces more than the 61 entries it has room for: those 61 are kept, and
-        // its children walked as a full node's.
+        // its children walked as a full node's. The count it announces is in the error's site.
         Overfull,
         // The walk had read as many blocks or nodes as the archive can hold: neither this node
         // nor the `unread` nodes still waiting were read.
@@ -27,11 +27,10 @@ struct DirectoryLoss {
     };
 
     Kind kind = Kind::Damaged;
-    std::uint32_t node = 0;         // the node's offset
-    std::uint32_t parent = 0;       // the node whose branch word led here; 0 for the root
-    DatError error;                 // what the open without salvage fails with here
-    std::uint32_t entry_count = 0;  // Overfull: the number the node announces
-    std::uint64_t unread = 0;       // WalkStopped: the other nodes waiting, not read
+    std::uint32_t node = 0;    // the node's offset
+    std::uint32_t parent = 0;  // the node whose branch word led here; 0 for the root
+    DatError error;            // what the open without salvage fails with here
+    std::uint64_t unread = 0;  // WalkStopped: the other nodes waiting, not read
 };
 
 namespace error {

@@ -33,7 +33,7 @@ struct ErrorSite {
     enum class Subject : std::uint8_t {
         Unknown,
         Header,         // the archive's fixed header
-        DirectoryNode,  // `chain` is the node's offset
+        DirectoryNode,  // `chain` is the node's offset; `entry_count` set when it is overfull
         File,           // `id` is the file's; `chain` and `size` its entry's offset and size
         Chain,          // a chain read by its offset alone: `chain` and `size`
     };
@@ -45,6 +45,9 @@ struct ErrorSite {
     std::uint64_t archive_length = 0;     // as the archive was when opened
     // The read met the end of the file inside the length it had when opened.
     bool shrank = false;
+    // A directory node that announces more entries than the 61 it has room for: the count it
+    // announces, which its error (the entry reader's end of data) cannot say.
+    std::optional<std::uint32_t> entry_count{};
 
     friend bool operator==(const ErrorSite&, const ErrorSite&) = default;
 };

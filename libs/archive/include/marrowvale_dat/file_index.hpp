@@ -19,12 +19,15 @@ struct DatFileEntry {
     static constexpr std::uint32_t SIZE = 24;
     static constexpr std::uint32_t COMPRESSED = 0x1;
 
+    // Each field's site stands on the field's line, which it records for read errors.
+    // clang-format off
     std::uint32_t bit_flags{};  static constexpr FieldSite bit_flags_site{"DatFileEntry", "bit_flags"};
     std::uint32_t id{};         static constexpr FieldSite id_site{"DatFileEntry", "id"};
     std::uint32_t offset{};     static constexpr FieldSite offset_site{"DatFileEntry", "offset"};
     std::uint32_t size{};       static constexpr FieldSite size_site{"DatFileEntry", "size"};
     std::uint32_t timestamp{};  static constexpr FieldSite timestamp_site{"DatFileEntry", "timestamp"};
     std::uint32_t version{};    static constexpr FieldSite version_site{"DatFileEntry", "version"};
+    // clang-format on
 
     bool is_compressed() const { return (bit_flags & COMPRESSED) != 0; }
 

@@ -4,6 +4,7 @@
 #include <marrowvale_common/field_site.hpp>
 #include <marrowvale_dat/io_error.hpp>
 
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
@@ -30,14 +31,19 @@ struct ContextFrame {
 };
 
 // The error of the structured binary readers: an I/O error, optionally wrapped in context frames
-// (innermost first), and the failure of the rewind that follows a failed record, if it failed.
+// (innermost first), the failure of the rewind that follows a failed record, if it failed, and
+// where in the bytes being read the read that failed began, when the reader knows. The offset is
+// for messages in words; the printed and debug forms leave it out.
 struct MARROWVALE_DAT_EXPORT ReadError {
     IoError cause;
     std::vector<ContextFrame> frames;
     std::optional<IoError> rewind_failure;
+    std::optional<std::uint64_t> offset;
 
-    // The readers' plain end-of-data error, without context.
-    static ReadError end_of_data() { return {IoError::unexpected_eof(), {}, {}}; }
+    // The readers' plain end-of-data error, without context; at `offset` when it is known.
+    static ReadError end_of_data(std::optional<std::uint64_t> offset = std::nullopt) {
+        return {IoError::unexpected_eof(), {}, {}, offset};
+    }
 
     ReadError with_context(const FieldSite& site) &&;
 
@@ -45,8 +51,8 @@ struct MARROWVALE_DAT_EXPORT ReadError {
 };
 
 // Printed form: every frame, outermost first, then the cause, and the rewind failure if any:
-// "While parsing field 'y' in Vector3 (at libs/common/.../math.hpp:11): unexpected end of file:
-// failed to fill whole buffer".
+// "While parsing field 'y' in Vector3 (at libs/common/.../math.hpp:13): UnexpectedEof: failed to
+// fill whole buffer", the line being the one that declares the field.
 MARROWVALE_DAT_EXPORT std::string to_string(const ReadError& error);
 
 // Debug form: ReadError { cause: Error { ... }, context: ["While parsing ... (at file:line)"] }.

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -48,7 +51,7 @@ TEST(ByteCursor, FailsWithoutConsumingWhenTooFewBytesRemain) {
     ByteCursor cursor({1, 2, 3});
     const auto failed = cursor.read_u32();
     ASSERT_FALSE(failed.has_value());
-    EXPECT_EQ(failed.error(), ReadError::end_of_data());
+    EXPECT_EQ(failed.error(), ReadError::end_of_data(0));
     EXPECT_EQ(cursor.position(), 0u);
     EXPECT_EQ(cursor.read_u8(), 1);
 }
@@ -59,6 +62,41 @@ TEST(ByteCursor, ByteArraysHaveTheirOwnEndOfDataMessage) {
     ASSERT_FALSE(failed.has_value());
     EXPECT_EQ(failed.error().cause.message, "not enough bytes in reader");
     EXPECT_EQ(failed.error().cause.kind, marrowvale_dat::error::IoErrorKind::UnexpectedEof);
+}
+
+// A failed read's error says where it began, where the failure leaves the position: the offset a
+// message names, wherever the cursor stood.
+TEST(ByteCursor, AFailedReadCarriesThePositionItBeganAt) {
+    // The read's error, or nothing when it succeeded.
+    using Read = std::function<std::optional<ReadError>(ByteCursor&)>;
+    const auto failure_of = [](auto result) -> std::optional<ReadError> {
+        if (result) return std::nullopt;
+        return result.error();
+    };
+    const struct {
+        const char* label;
+        std::uint64_t start;
+        Read read;
+    } cases[] = {
+        {"a word over the last three bytes", 7,
+         [&](ByteCursor& c) { return failure_of(c.read_u32()); }},
+        {"a float over the last byte", 9, [&](ByteCursor& c) { return failure_of(c.read_f32()); }},
+        {"a byte at the end", 10, [&](ByteCursor& c) { return failure_of(c.read_u8()); }},
+        {"a byte past the end", 4096, [&](ByteCursor& c) { return failure_of(c.read_i32()); }},
+        {"an array over the last five bytes", 5,
+         [&](ByteCursor& c) { return failure_of(c.read_array<6>()); }},
+        {"an alignment past the largest position", std::numeric_limits<std::uint64_t>::max() - 1,
+         [&](ByteCursor& c) { return failure_of(c.align_to(4)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ByteCursor cursor(std::vector<std::uint8_t>(10, 0xAB));
+        cursor.set_position(c.start);
+        const std::optional<ReadError> failed = c.read(cursor);
+        ASSERT_TRUE(failed.has_value());
+        EXPECT_EQ(failed->offset, c.start);
+        EXPECT_EQ(cursor.position(), c.start);
+    }
 }
 
 TEST(ByteCursor, AlignmentSkipsWithoutReadingAndMayPassTheEnd) {

@@ -162,6 +162,11 @@ struct ArchiveCase {
 
 TEST(DamagedArchives, FailClearlyWithoutOutsizedWork) {
     constexpr std::uint32_t HOSTILE_LENGTH = 64 * 1024;
+    const std::string overfull = fmt::format(
+        "BinRead(ReadError {{ cause: Error {{ kind: UnexpectedEof, message: \"failed to fill whole "
+        "buffer\" }}, context: [\"While parsing field 'bit_flags' in DatFileEntry (at "
+        "libs/archive/include/marrowvale_dat/file_index.hpp:{})\"] }})",
+        DatFileEntry::bit_flags_site.location.line);
     const ArchiveCase cases[] = {
         {"an entry size far beyond the file",
          [] {
@@ -239,10 +244,7 @@ TEST(DamagedArchives, FailClearlyWithoutOutsizedWork) {
              a.set_node_count(a.root, 62);
              return SparseArchive::from(a);
          },
-         "BinRead(ReadError { cause: Error { kind: UnexpectedEof, message: \"failed to fill whole "
-         "buffer\" }, context: [\"While parsing field 'bit_flags' in DatFileEntry (at "
-         "libs/archive/include/marrowvale_dat/file_index.hpp:22)\"] })",
-         0},
+         overfull.c_str(), 0},
         {"a full node announcing 62 entries",
          [] {
              ArchiveWriter w;
@@ -255,10 +257,7 @@ TEST(DamagedArchives, FailClearlyWithoutOutsizedWork) {
              a.set_node_count(a.root, 62);
              return SparseArchive::from(a);
          },
-         "BinRead(ReadError { cause: Error { kind: UnexpectedEof, message: \"failed to fill whole "
-         "buffer\" }, context: [\"While parsing field 'bit_flags' in DatFileEntry (at "
-         "libs/archive/include/marrowvale_dat/file_index.hpp:22)\"] })",
-         0},
+         overfull.c_str(), 0},
         {"a root branch that leads back to the root",
          [] {
              ArchiveWriter w;
@@ -573,7 +572,8 @@ TEST(DamagedMotionTables, HugeCountsReserveNothingOutsized) {
         const AllocationProbe probe;
         const auto table = MotionTable::read(cursor);
         ASSERT_FALSE(table.has_value());
-        EXPECT_EQ(table.error(), ReadError::end_of_data());
+        // At the read that ran out, which leaves the cursor there.
+        EXPECT_EQ(table.error(), ReadError::end_of_data(cursor.position()));
         EXPECT_LT(probe.largest_request(), 4096u);
     }
     // A map read on its own stops the same way.
@@ -581,7 +581,7 @@ TEST(DamagedMotionTables, HugeCountsReserveNothingOutsized) {
     const AllocationProbe probe;
     const auto map = parse_motion_data_map(cursor);
     ASSERT_FALSE(map.has_value());
-    EXPECT_EQ(map.error(), ReadError::end_of_data());
+    EXPECT_EQ(map.error(), ReadError::end_of_data(cursor.position()));
     EXPECT_LT(probe.largest_request(), 4096u);
 }
 

@@ -32,27 +32,27 @@ struct HeaderField {
     const char* name;
     std::uint32_t start;
     std::uint32_t size;
-    std::uint32_t line;  // of the field's declaration in dat_database.hpp
+    std::uint32_t line;  // of the field's declaration in dat_database.hpp, as its site records it
 };
 
 const HeaderField HEADER_FIELDS[] = {
-    {"magic", 0, 4, 26},
-    {"block_size", 4, 4, 27},
-    {"file_size", 8, 4, 28},
-    {"dataset", 12, 4, 29},
-    {"subset", 16, 4, 30},
-    {"free_head", 20, 4, 31},
-    {"free_tail", 24, 4, 32},
-    {"free_count", 28, 4, 33},
-    {"root_offset", 32, 4, 34},
-    {"new_lru", 36, 4, 35},
-    {"old_lru", 40, 4, 36},
-    {"use_lru", 44, 4, 37},
-    {"master_map_id", 48, 4, 38},
-    {"engine_version", 52, 4, 39},
-    {"game_version", 56, 4, 40},
-    {"version_string", 60, 16, 41},
-    {"version_minor", 76, 4, 42},
+    {"magic", 0, 4, DatHeader::magic_site.location.line},
+    {"block_size", 4, 4, DatHeader::block_size_site.location.line},
+    {"file_size", 8, 4, DatHeader::file_size_site.location.line},
+    {"dataset", 12, 4, DatHeader::dataset_site.location.line},
+    {"subset", 16, 4, DatHeader::subset_site.location.line},
+    {"free_head", 20, 4, DatHeader::free_head_site.location.line},
+    {"free_tail", 24, 4, DatHeader::free_tail_site.location.line},
+    {"free_count", 28, 4, DatHeader::free_count_site.location.line},
+    {"root_offset", 32, 4, DatHeader::root_offset_site.location.line},
+    {"new_lru", 36, 4, DatHeader::new_lru_site.location.line},
+    {"old_lru", 40, 4, DatHeader::old_lru_site.location.line},
+    {"use_lru", 44, 4, DatHeader::use_lru_site.location.line},
+    {"master_map_id", 48, 4, DatHeader::master_map_id_site.location.line},
+    {"engine_version", 52, 4, DatHeader::engine_version_site.location.line},
+    {"game_version", 56, 4, DatHeader::game_version_site.location.line},
+    {"version_string", 60, 16, DatHeader::version_string_site.location.line},
+    {"version_minor", 76, 4, DatHeader::version_minor_site.location.line},
 };
 
 // The debug form of a header cut inside `field`: the 16-byte field reads as one array, the others
@@ -74,6 +74,9 @@ TEST(DatDatabaseOpen, AHeaderCutInsideAnyFieldNamesThatField) {
             ASSERT_FALSE(opened.has_value());
             EXPECT_EQ(error::debug_string(opened.error()),
                       header_cut_inside(field.name, field.line, field.size == 16));
+            // Where in the header the field begins.
+            ASSERT_NE(opened.error().get_if<BinRead>(), nullptr);
+            EXPECT_EQ(opened.error().get_if<BinRead>()->error.offset, field.start);
         }
     }
 }
@@ -81,20 +84,14 @@ TEST(DatDatabaseOpen, AHeaderCutInsideAnyFieldNamesThatField) {
 TEST(DatDatabaseOpen, TheWorkedTruncationLengths) {
     const struct {
         std::uint32_t length;
-        const char* error;
+        std::string error;
     } cases[] = {
-        {330, "BinRead(ReadError { cause: Error { kind: UnexpectedEof, message: \"failed to fill "
-              "whole buffer\" }, context: [\"While parsing field 'file_size' in DatHeader (at "
-              "libs/archive/include/marrowvale_dat/dat_database.hpp:28)\"] })"},
-        {390, "BinRead(ReadError { cause: Error { kind: UnexpectedEof, message: \"not enough bytes "
-              "in reader\" }, context: [\"While parsing field 'version_string' in DatHeader (at "
-              "libs/archive/include/marrowvale_dat/dat_database.hpp:41)\"] })"},
-        {398, "BinRead(ReadError { cause: Error { kind: UnexpectedEof, message: \"failed to fill "
-              "whole buffer\" }, context: [\"While parsing field 'version_minor' in DatHeader (at "
-              "libs/archive/include/marrowvale_dat/dat_database.hpp:42)\"] })"},
-        {0, "BinRead(ReadError { cause: Error { kind: UnexpectedEof, message: \"failed to fill "
-            "whole buffer\" }, context: [\"While parsing field 'magic' in DatHeader (at "
-            "libs/archive/include/marrowvale_dat/dat_database.hpp:26)\"] })"},
+        {330, header_cut_inside("file_size", DatHeader::file_size_site.location.line, false)},
+        {390,
+         header_cut_inside("version_string", DatHeader::version_string_site.location.line, true)},
+        {398,
+         header_cut_inside("version_minor", DatHeader::version_minor_site.location.line, false)},
+        {0, header_cut_inside("magic", DatHeader::magic_site.location.line, false)},
     };
     for (const auto& c : cases) {
         const auto opened = open_image(Bytes(c.length, 0));

@@ -7,6 +7,7 @@ namespace marrowvale_dat::testing {
 namespace {
 
 using namespace marrowvale_test_support;
+using format::NODE_SIZE;
 
 // An offset no sound archive has: reading a node there fails, so a branch word that holds it
 // proves the walk left that word alone.
@@ -94,6 +95,38 @@ TEST(DirectoryWalk, ANodeHoldsAtMostSixtyOneEntries) {
     ASSERT_TRUE(opened.has_value()) << failure_of(opened);
     EXPECT_EQ(opened->files().size(), MAX_NODE_ENTRIES);
     // A node announcing 62 is a row of the damaged-input table.
+}
+
+// A node that announces more entries than it has room for fails, at the root or below it, with
+// the entry reader's end of data where the entry past the last would begin; the error's site
+// names the node and the count it announces.
+TEST(DirectoryWalk, AnOverfullNodeFailsWithItsCountInTheErrorsSite) {
+    for (const std::uint32_t count : {MAX_NODE_ENTRIES + 1, 70u, 0xFFFFFFFFu}) {
+        for (const bool below_the_root : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << count << (below_the_root ? " below" : " at")
+                                              << " the root");
+            ArchiveWriter writer;
+            const NodeRef root = writer.add_node({.entries = {writer.add_file(file(1, "one"))}});
+            NodeRef overfull = root;
+            if (below_the_root) {
+                overfull = writer.add_node({.entries = {writer.add_file(file(2, "two"))}});
+                writer.node(root).branches[0] = overfull;
+            }
+            WrittenArchive archive = writer.write();
+            archive.set_node_count(overfull.index, count);
+            const auto opened = open_written(archive);
+            ASSERT_FALSE(opened.has_value());
+            const ErrorSite& site = opened.error().site();
+            EXPECT_EQ(site.subject, ErrorSite::Subject::DirectoryNode);
+            EXPECT_EQ(site.chain, archive.nodes[overfull.index].offset());
+            EXPECT_EQ(site.entry_count, count);
+            const auto* read = opened.error().get_if<error::BinRead>();
+            ASSERT_NE(read, nullptr);
+            ASSERT_EQ(read->error.frames.size(), 1u);
+            EXPECT_EQ(read->error.frames[0].location, DatFileEntry::bit_flags_site.location);
+            EXPECT_EQ(read->error.offset, NODE_SIZE);
+        }
+    }
 }
 
 // Of two entries with one id, the one the depth-first walk reaches later stays.

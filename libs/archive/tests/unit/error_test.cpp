@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
+#include <marrowvale_dat/dat_database.hpp>
 #include <marrowvale_dat/error.hpp>
+#include <marrowvale_dat/file_index.hpp>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -90,28 +93,61 @@ TEST(DatError, LowerLayerErrorsConvertImplicitly) {
     EXPECT_EQ(from_read.get_if<BinRead>()->error, ReadError::end_of_data());
 }
 
+// A failed read of a record is told in words by where it failed, not by the record's name: the
+// entry reader's end of data is an overfull node only where the walk says so, with its count.
+TEST(DatErrorMessage, ARecordThatRanOutIsToldByItsSite) {
+    const ReadError entry = ReadError::end_of_data(1716).with_context(DatFileEntry::bit_flags_site);
+    const ReadError header = ReadError::end_of_data(8).with_context(DatHeader::file_size_site);
+    const struct {
+        const char* label;
+        DatError error;
+        const char* message;
+    } cases[] = {
+        {"an overfull node",
+         {entry,
+          {.subject = ErrorSite::Subject::DirectoryNode,
+           .chain = 0x400,
+           .offset = 0x400,
+           .entry_count = 62}},
+         "damaged directory: the directory node at 0x00000400 lists more entries than the 61 a "
+         "node holds"},
+        {"an entry read elsewhere", entry,
+         "cannot read the archive: failed to fill whole buffer while parsing field 'bit_flags' in "
+         "DatFileEntry"},
+        {"the archive's header",
+         {header, {.subject = ErrorSite::Subject::Header, .offset = 320, .archive_length = 330}},
+         "too short to be an archive: it is 330 bytes long, and the archive header alone needs "
+         "400 bytes (it ends at offset 0x190)"},
+        {"a header read elsewhere", header,
+         "cannot read the archive: failed to fill whole buffer while parsing field 'file_size' in "
+         "DatHeader"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(message(c.error), c.message) << c.label;
+}
+
 TEST(ReadErrorForms, ShowKindMessageAndEveryFrame) {
     constexpr FieldSite inner{"Vector3", "y"};
     constexpr FieldSite outer{"MotionData", "velocity"};
     ReadError error = ReadError::end_of_data().with_context(inner).with_context(outer);
     ASSERT_EQ(error.frames.size(), 2u);
     EXPECT_EQ(error.frames[0].message, "While parsing field 'y' in Vector3");
-    EXPECT_EQ(error.frames[0].location.line, 94u);
+    EXPECT_EQ(error.frames[0].location, inner.location);
+    EXPECT_EQ(error.frames[1].location, outer.location);
+    ASSERT_NE(inner.location.line, outer.location.line);
 
-    const std::string printed = to_string(error);
-    // The lines are those of `inner` and `outer` above.
-    EXPECT_EQ(printed,
-              "While parsing field 'velocity' in MotionData (at "
-              "libs/archive/tests/unit/error_test.cpp:95): While parsing field 'y' in Vector3 (at "
-              "libs/archive/tests/unit/error_test.cpp:94): UnexpectedEof: failed to fill whole "
-              "buffer");
-
-    const std::string debug = debug_string(error);
-    EXPECT_EQ(debug,
+    // Each frame shows the line of the site it was made from.
+    const std::string at_inner =
+        fmt::format("libs/archive/tests/unit/error_test.cpp:{}", inner.location.line);
+    const std::string at_outer =
+        fmt::format("libs/archive/tests/unit/error_test.cpp:{}", outer.location.line);
+    EXPECT_EQ(to_string(error), "While parsing field 'velocity' in MotionData (at " + at_outer +
+                                    "): While parsing field 'y' in Vector3 (at " + at_inner +
+                                    "): UnexpectedEof: failed to fill whole buffer");
+    EXPECT_EQ(debug_string(error),
               "ReadError { cause: Error { kind: UnexpectedEof, message: \"failed to fill whole "
-              "buffer\" }, context: [\"While parsing field 'y' in Vector3 (at "
-              "libs/archive/tests/unit/error_test.cpp:94)\", \"While parsing field 'velocity' in "
-              "MotionData (at libs/archive/tests/unit/error_test.cpp:95)\"] }");
+              "buffer\" }, context: [\"While parsing field 'y' in Vector3 (at " +
+                  at_inner + ")\", \"While parsing field 'velocity' in MotionData (at " + at_outer +
+                  ")\"] }");
 }
 
 TEST(ReadErrorForms, ShowARewindFailure) {

@@ -2,6 +2,7 @@
 #include <marrowvale_dat/file_type/motion_table.hpp>
 #include <marrowvale_test_support/motion_table_writer.hpp>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -107,10 +108,12 @@ TEST(MotionTableRead, AVelocityCutAfterSevenBytesNamesY) {
     ASSERT_FALSE(table.has_value());
     ASSERT_EQ(table.error().frames.size(), 1u);
     EXPECT_EQ(table.error().frames[0].message, "While parsing field 'y' in Vector3");
-    EXPECT_EQ(table.error().frames[0].location.line, 11u);
+    EXPECT_EQ(table.error().frames[0].location, Vector3::y_site.location);
     EXPECT_EQ(to_string(table.error()),
-              "While parsing field 'y' in Vector3 (at libs/common/include/marrowvale_common/"
-              "math.hpp:11): UnexpectedEof: failed to fill whole buffer");
+              fmt::format("While parsing field 'y' in Vector3 (at libs/common/include/"
+                          "marrowvale_common/math.hpp:{}): UnexpectedEof: failed to fill whole "
+                          "buffer",
+                          Vector3::y_site.location.line));
 }
 
 // Read from a span, a table is what the cursor overload reads from the same bytes, or fails with

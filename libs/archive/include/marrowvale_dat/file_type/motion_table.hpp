@@ -61,11 +61,11 @@ struct MARROWVALE_DAT_EXPORT MotionTable {
 // Reads one counted map of motion records. A later key replaces an earlier one.
 MARROWVALE_DAT_EXPORT std::expected<MotionDataMap, ReadError> parse_motion_data_map(ByteCursor& cursor);
 
-// Why table `id`, `size` bytes long, could not be read, in one line of words; `position` is where
+// Why table `id`, `size` bytes long, could not be read, in one line of words, at the offset where
 // the read that failed began: "motion table 0x09000006 is cut short: a value at offset 0x838 runs
 // past the end of its 2104 bytes while parsing field 'x' in Vector3 (in field 'velocity' in
 // MotionData)".
-MARROWVALE_DAT_EXPORT std::string failure_message(std::uint32_t id, const ReadError& failure, std::uint64_t size,
-                            std::uint64_t position);
+MARROWVALE_DAT_EXPORT std::string failure_message(std::uint32_t id, const ReadError& failure,
+                                                  std::uint64_t size);
 
 }  // namespace marrowvale_dat::file_type::motion_table

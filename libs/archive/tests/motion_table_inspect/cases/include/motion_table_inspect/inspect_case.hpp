@@ -37,7 +37,8 @@ void inspect_motion_table(std::optional<std::filesystem::path> discovered,
 
 // The case itself: the archive found as the library searches, else the fallback fixed at build
 // time, and its report on the case's standard error. The program registers it with the line of
-// this declaration.
+// this declaration, the constant below it.
 void inspect_human_motion_table_0x09000001();
+inline constexpr std::uint32_t INSPECT_HUMAN_MOTION_TABLE_LINE = __LINE__ - 1;
 
 }  // namespace motion_table_inspect
