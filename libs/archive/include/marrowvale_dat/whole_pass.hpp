@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace marrowvale_dat {
 
@@ -40,6 +41,20 @@ struct SharedBytes {
 // "0x01000007 shares bytes 0x0001F400-0x0002F3FF with 0x01000002"; "... with the directory node
 // at 0x00000400"; "... with itself".
 MARROWVALE_DAT_EXPORT std::string shared_bytes_message(std::uint32_t id, const SharedBytes& shared);
+
+// Bytes a directory node reads that a node the walk read before it holds already (or the node
+// itself, when its chain comes back to its own bytes): the first such run in the node's chain
+// order. The node still holds every other byte it reads.
+struct SharedNodeBytes {
+    std::uint32_t node = 0;  // the node's offset
+    SharedBytes shared{};    // shared.node names the holder
+
+    friend bool operator==(const SharedNodeBytes&, const SharedNodeBytes&) = default;
+};
+
+// "the directory node at 0x00004C00 shares bytes 0x00004C00-0x00004FFF with the directory node at
+// 0x00004800".
+MARROWVALE_DAT_EXPORT std::string shared_node_bytes_message(const SharedNodeBytes& shared);
 
 // One file as the pass hands it over. Everything it points to lives only during the call.
 struct PassFile {
@@ -74,6 +89,9 @@ struct PassTotals {
     std::uint64_t refused = 0;
     std::uint64_t failed = 0;
     bool stopped = false;  // ended early by `stop`: the files not yet handed over were not read
+    // Directory nodes that overlap nodes read before them, in the walk's order: damage of the
+    // directory, whatever files are selected.
+    std::vector<SharedNodeBytes> shared_nodes{};
 
     friend bool operator==(const PassTotals&, const PassTotals&) = default;
 };
