@@ -10,7 +10,7 @@ namespace marrowvale_dat::detail {
 ByteClaims::ByteClaims(std::uint64_t length)
     : length_(length),
       chunks_((length + CHUNK_BYTES - 1) >> CHUNK_SHIFT),
-      spans_(CountingAllocator<std::pair<const std::uint64_t, Holder>>(this)) {
+      spans_(CountingAllocator<std::pair<const std::uint64_t, Span>>(this)) {
     grew(chunks_.size() * sizeof(chunks_[0]));
 }
 
@@ -116,32 +116,53 @@ void ByteClaims::mark_held(std::uint64_t first, std::uint64_t end) {
 
 void ByteClaims::give(std::uint64_t first, std::uint64_t end, Holder holder) {
     if (holder == cached_.holder && cached_.from <= first && end <= cached_.to) return;
-    // Whose the held bytes from `end` on are, before this claim: the last key up to `end`.
-    auto after = spans_.upper_bound(end);
-    const std::optional<Holder> at_end =
-        after == spans_.begin() ? std::nullopt : std::optional(std::prev(after)->second);
-    // No byte of [first, end) is held, so the keys inside it (or at its end) mark nothing.
-    auto from = spans_.erase(spans_.lower_bound(first), after);
-    const bool continues = from != spans_.begin() && std::prev(from)->second == holder;
-    // The span now holding [first, end): from its key to the next.
-    const auto key = continues ? std::prev(from) : spans_.emplace_hint(from, first, holder);
-    if (at_end && !(*at_end == holder)) spans_.emplace_hint(after, end, *at_end);
-    const auto next = std::next(key);
-    cached_ = {.from = key->first,
-               .to = next == spans_.end() ? UINT64_MAX : next->first,
-               .holder = holder};
+    // No byte of [first, end) is held, and every span starts at a byte held, so no span starts
+    // inside it: it lies inside one span, or between two.
+    auto right = spans_.upper_bound(first);
+    auto span = spans_.end();
+    if (right != spans_.begin() && std::prev(right)->second.end > first) {
+        const auto left = std::prev(right);
+        if (left->second.holder == holder) {
+            left->second.end = std::max(left->second.end, end);
+            span = left;
+        } else {
+            // Split around the claim; what is left of the span after it starts at its first
+            // byte held there, if it has any.
+            const Span was = left->second;
+            left->second.end = first;
+            span = spans_.emplace_hint(right, first, Span{end, holder});
+            if (was.end > end) {
+                const std::uint64_t rest = first_held(end, was.end);
+                if (rest < was.end) spans_.emplace_hint(right, rest, was);
+            }
+        }
+    } else if (right != spans_.begin() && std::prev(right)->second.holder == holder) {
+        span = std::prev(right);
+        span->second.end = end;
+    } else if (right != spans_.end() && right->second.holder == holder) {
+        // The span after grows down to the claim: its key moves, no span lying between.
+        auto moved = spans_.extract(right);
+        moved.key() = first;
+        span = spans_.insert(std::move(moved)).position;
+    } else {
+        span = spans_.emplace_hint(right, first, Span{end, holder});
+    }
+    // A span of the same holder right after is the same span: nothing is held between them.
+    if (const auto next = std::next(span); next != spans_.end() && next->second.holder == holder) {
+        span->second.end = next->second.end;
+        spans_.erase(next);
+    }
+    cached_ = {.from = span->first, .to = span->second.end, .holder = holder};
 }
 
 SharedBytes ByteClaims::run_from(std::uint64_t held, std::uint64_t reach) const {
-    const auto next = spans_.upper_bound(held);
-    const Holder holder = std::prev(next)->second;
-    const std::uint64_t span_end = next == spans_.end() ? UINT64_MAX : next->first;
-    const std::uint64_t end = first_unheld(held, std::min({reach, span_end, length_}));
+    const Span& span = std::prev(spans_.upper_bound(held))->second;
+    const std::uint64_t end = first_unheld(held, std::min({reach, span.end, length_}));
     SharedBytes shared{.first = held, .last = end - 1};
-    if (holder.node) {
-        shared.node = holder.id;
+    if (span.holder.node) {
+        shared.node = span.holder.id;
     } else {
-        shared.id = holder.id;
+        shared.id = span.holder.id;
     }
     return shared;
 }

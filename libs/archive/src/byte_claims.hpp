@@ -20,11 +20,11 @@ namespace marrowvale_dat::detail {
 // archive, however small its blocks:
 // - one bit per byte of the archive says whether it is held, kept in chunks made as claims reach
 //   them: at most an eighth of the archive;
-// - the holders as spans: from each key on, every held byte up to the next key is that key's
-//   holder's. Unheld bytes between one holder's claims do not split its span, so a chain whose
-//   blocks lie in any order inside one stretch of the archive is one span, and a chain laid
-//   upwards or downwards stays one span as it grows. Spans multiply only where chains of
-//   different holders interleave block by block.
+// - the holders as spans, each from a held byte to past a held byte of one holder: every held
+//   byte inside is that holder's. Unheld bytes between one holder's claims do not split its
+//   span, so a chain whose blocks lie in any order inside one stretch of the archive is one
+//   span, and a chain laid upwards or downwards stays one span as it grows. Spans multiply only
+//   where chains of different holders interleave block by block.
 // A claim costs O(log spans) and a word of the bitmap per 64 bytes it covers.
 class ByteClaims {
 public:
@@ -85,8 +85,13 @@ private:
             return owner == other.owner;
         }
     };
-    using Spans = std::map<std::uint64_t, Holder, std::less<>,
-                           CountingAllocator<std::pair<const std::uint64_t, Holder>>>;
+    struct Span {
+        std::uint64_t end;  // past its last byte held
+        Holder holder;
+    };
+    // By first byte, which is held; none overlapping.
+    using Spans = std::map<std::uint64_t, Span, std::less<>,
+                           CountingAllocator<std::pair<const std::uint64_t, Span>>>;
 
     void grew(std::size_t bytes);
     // The first byte of [first, end) held (end when none is), and the first not held.
