@@ -82,7 +82,9 @@ using marrowvale_dat::DatDatabase;
 using marrowvale_dat::DatFileEntry;
 using marrowvale_test_support::WrittenArchive;
 
-enum class Order { Upward, Downward, Shuffled };
+// Interleaved: every block of every chain shuffled together, so that holders change block by
+// block along the archive: what the spans of the claims cost at most.
+enum class Order { Upward, Downward, Shuffled, Interleaved };
 
 constexpr std::uint64_t ARCHIVE_BYTES = std::uint64_t{16} << 20;
 constexpr std::uint32_t FILES = 16;
@@ -133,15 +135,18 @@ const std::filesystem::path& layout_archive(std::uint32_t payload, Order order) 
         const std::uint32_t block = payload + 4;
         // Whole blocks only, so that every block of a chain can go anywhere in its stretch.
         const std::uint64_t blocks_per_file = ARCHIVE_BYTES / FILES / block;
+        const auto layout = order == Order::Interleaved
+                                ? marrowvale_test_support::BlockLayout::Scattered
+                                : marrowvale_test_support::BlockLayout::Contiguous;
         std::vector<marrowvale_test_support::FileSpec> files;
         for (std::uint32_t id = 1; id <= FILES; ++id) {
             files.push_back({.id = 0x0A000000 + id,
                              .bytes = std::vector<std::uint8_t>(blocks_per_file * payload,
                                                                 static_cast<std::uint8_t>(id))});
         }
-        WrittenArchive archive =
-            marrowvale_test_support::write_archive(std::move(files), {.block_size = block});
-        lay_chains(archive, order);
+        WrittenArchive archive = marrowvale_test_support::write_archive(
+            std::move(files), {.block_size = block, .layout = layout});
+        if (order != Order::Interleaved) lay_chains(archive, order);
         at->second = directory.file("layout_" + std::to_string(payload) + "_" +
                                     std::to_string(static_cast<int>(order)) + ".dat");
         archive.write_to(at->second);
@@ -178,8 +183,10 @@ void pass_over_layout(benchmark::State& state, std::uint32_t payload, Order orde
 }
 
 void register_layouts() {
-    const std::pair<const char*, Order> orders[] = {
-        {"upward", Order::Upward}, {"downward", Order::Downward}, {"shuffled", Order::Shuffled}};
+    const std::pair<const char*, Order> orders[] = {{"upward", Order::Upward},
+                                                    {"downward", Order::Downward},
+                                                    {"shuffled", Order::Shuffled},
+                                                    {"interleaved", Order::Interleaved}};
     const std::pair<const char*, marrowvale_dat::ReadPath> paths[] = {
         {"mapped", marrowvale_dat::ReadPath::Mapped},
         {"positional", marrowvale_dat::ReadPath::Positional}};

@@ -10,7 +10,8 @@ namespace marrowvale_dat::detail {
 ByteClaims::ByteClaims(std::uint64_t length)
     : length_(length),
       chunks_((length + CHUNK_BYTES - 1) >> CHUNK_SHIFT),
-      spans_(CountingAllocator<std::pair<const std::uint64_t, Span>>(this)) {
+      spans_(CountingAllocator<std::pair<const std::uint64_t, Span>>(this)),
+      span_budget_(static_cast<std::size_t>(std::max<std::uint64_t>(length / 10, 64 << 10))) {
     grew(chunks_.size() * sizeof(chunks_[0]));
 }
 
@@ -115,6 +116,7 @@ void ByteClaims::mark_held(std::uint64_t first, std::uint64_t end) {
 }
 
 void ByteClaims::give(std::uint64_t first, std::uint64_t end, Holder holder) {
+    if (unnamed_) return;
     if (holder == cached_.holder && cached_.from <= first && end <= cached_.to) return;
     // No byte of [first, end) is held, and every span starts at a byte held, so no span starts
     // inside it: it lies inside one span, or between two.
@@ -153,9 +155,18 @@ void ByteClaims::give(std::uint64_t first, std::uint64_t end, Holder holder) {
         spans_.erase(next);
     }
     cached_ = {.from = span->first, .to = span->second.end, .holder = holder};
+    if (span_bytes_ > span_budget_) {
+        spans_.clear();
+        cached_ = {};
+        unnamed_ = true;
+    }
 }
 
 SharedBytes ByteClaims::run_from(std::uint64_t held, std::uint64_t reach) const {
+    if (unnamed_) {
+        const std::uint64_t end = first_unheld(held, std::min(reach, length_));
+        return {.first = held, .last = end - 1, .unnamed = true};
+    }
     const Span& span = std::prev(spans_.upper_bound(held))->second;
     const std::uint64_t end = first_unheld(held, std::min({reach, span.end, length_}));
     SharedBytes shared{.first = held, .last = end - 1};

@@ -26,6 +26,12 @@ namespace marrowvale_dat::detail {
 //   span, and a chain laid upwards or downwards stays one span as it grows. Spans multiply only
 //   where chains of different holders interleave block by block.
 // A claim costs O(log spans) and a word of the bitmap per 64 bytes it covers.
+//
+// Spans multiply only where chains of different holders interleave, at worst one for every block
+// (64 bytes each, against blocks of 8 bytes). So that the claims stay within a quarter of the
+// archive whatever its order, the spans may take a tenth of it (64 KiB at least); past that
+// they are dropped, the bitmap alone goes on, and a refusal names no holder (SharedBytes's
+// `unnamed`). Which files are refused, and which bytes they share, stays exact.
 class ByteClaims {
 public:
     struct Holder {
@@ -74,10 +80,12 @@ private:
         CountingAllocator(const CountingAllocator<U>& other) : owner(other.owner) {}
         T* allocate(std::size_t n) {
             owner->grew(n * sizeof(T));
+            owner->span_bytes_ += n * sizeof(T);
             return std::allocator<T>().allocate(n);
         }
         void deallocate(T* p, std::size_t n) {
             owner->bytes_in_use_ -= n * sizeof(T);
+            owner->span_bytes_ -= n * sizeof(T);
             std::allocator<T>().deallocate(p, n);
         }
         template <class U>
@@ -116,6 +124,10 @@ private:
     Cached cached_;
     std::size_t bytes_in_use_ = 0;
     std::size_t peak_bytes_ = 0;
+    // What the spans may take: past it they are dropped, and holders are no longer named.
+    std::size_t span_budget_;
+    std::size_t span_bytes_ = 0;
+    bool unnamed_ = false;
 };
 
 }  // namespace marrowvale_dat::detail

@@ -115,7 +115,8 @@ struct LeaderOutcome {
 }  // namespace
 
 std::string shared_bytes_message(std::uint32_t id, const SharedBytes& shared) {
-    const std::string holder = !shared.id
+    const std::string holder = shared.unnamed ? std::string("a lower id or a directory node")
+                               : !shared.id
                                    ? fmt::format("the directory node at 0x{:08X}", shared.node)
                                : *shared.id == id ? std::string("itself")
                                                   : fmt::format("0x{:08X}", *shared.id);
@@ -125,7 +126,8 @@ std::string shared_bytes_message(std::uint32_t id, const SharedBytes& shared) {
 
 std::string shared_node_bytes_message(const SharedNodeBytes& shared) {
     const std::string holder =
-        shared.shared.node == shared.node
+        shared.shared.unnamed ? std::string("an earlier directory node")
+        : shared.shared.node == shared.node
             ? std::string("itself")
             : fmt::format("the directory node at 0x{:08X}", shared.shared.node);
     return fmt::format("the directory node at 0x{:08X} shares bytes 0x{:08X}-0x{:08X} with {}",

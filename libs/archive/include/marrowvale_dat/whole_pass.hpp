@@ -34,12 +34,16 @@ struct SharedBytes {
     std::uint64_t last = 0;
     std::optional<std::uint32_t> id{};  // absent when a directory node holds them
     std::uint32_t node = 0;             // that node's offset
+    // The holder is not known: a pass whose chains interleave so finely that naming every holder
+    // would take more than a tenth of the archive's size in memory forgets the holders (not
+    // which bytes are held). `id` is then absent and `node` 0.
+    bool unnamed = false;
 
     friend bool operator==(const SharedBytes&, const SharedBytes&) = default;
 };
 
 // "0x01000007 shares bytes 0x0001F400-0x0002F3FF with 0x01000002"; "... with the directory node
-// at 0x00000400"; "... with itself".
+// at 0x00000400"; "... with itself"; "... with a lower id or a directory node" when unnamed.
 MARROWVALE_DAT_EXPORT std::string shared_bytes_message(std::uint32_t id, const SharedBytes& shared);
 
 // Bytes a directory node reads that a node the walk read before it holds already (or the node

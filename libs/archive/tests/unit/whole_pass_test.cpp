@@ -409,6 +409,32 @@ TEST(WholePass, OverlappingDirectoryNodesAreNamedAndHoldAllTheyRead) {
     }
 }
 
+// Chains of 8-byte blocks interleaved block by block across the archive: more holders' spans
+// than the claims keep, so a refusal names no holder, but still the bytes shared.
+TEST(WholePass, ClaimsTooFinelyInterleavedToNameStillRefuse) {
+    const WrittenArchive archive =
+        write_archive({{.id = 1, .bytes = patterned(40000, 1)},
+                       {.id = 2, .bytes = patterned(40000, 2)},
+                       {.id = 3, .bytes = patterned(100, 3)}},
+                      {.block_size = 8, .layout = BlockLayout::Scattered});
+    DatFileEntry into_first = archive.files[0].entry;
+    into_first.id = 3;
+    into_first.size = 100;
+    const auto opened = open_written(with_entries(archive, {archive.files[1].entry, into_first}));
+    ASSERT_TRUE(opened.has_value()) << failure_of(opened);
+    const PassRun run = run_pass(*opened);
+    ASSERT_TRUE(run.totals.has_value()) << failure_of(run.totals);
+    EXPECT_EQ(*run.totals, (PassTotals{.read = 2, .refused = 1}));
+    const Seen& refused = run.seen.at(3);
+    ASSERT_EQ(refused.outcome, PassOutcome::Refused);
+    EXPECT_TRUE(refused.shared.unnamed);
+    EXPECT_EQ(refused.shared.first, into_first.offset);
+    EXPECT_EQ(outcome_text(3, refused),
+              fmt::format("0x00000003 shares bytes 0x{:08X}-0x{:08X} with a lower id or a "
+                          "directory node",
+                          into_first.offset, refused.shared.last));
+}
+
 // Stored files laid one after the other; the archive is kept at a path the test can change.
 struct KeptArchive {
     TempFile file;
