@@ -175,13 +175,16 @@ std::expected<PassTotals, DatError> detail::DatabaseCore::pass(
                             .size = entry.size};
         if (!walked.selected[at]) {
             // Walked for its claims alone; an alias claims nothing its lowest id did not.
-            if (leader != at || entry.size == 0 || entry.size > most_chain_bytes()) continue;
+            if (leader != at || entry.size == 0) continue;
             observer.holder = {.id = entry.id};
-            const auto read = gather_chain(entry.offset, {}, who,
-                                           {.via = file_.read_path(),
-                                            .window = &window,
-                                            .observer = &observer,
-                                            .discard = entry.size});
+            const auto read = entry.size > most_chain_bytes()
+                                  ? std::expected<bool, DatError>(
+                                        std::unexpected(chain_past_end(entry.offset, who)))
+                                  : gather_chain(entry.offset, {}, who,
+                                                 {.via = file_.read_path(),
+                                                  .window = &window,
+                                                  .observer = &observer,
+                                                  .discard = entry.size});
             if (!read && read.error().site().shrank) {
                 ended_by = std::move(read.error());
                 break;

@@ -335,6 +335,19 @@ TEST(WholePass, BytesPastTheEndOrNeverReadAreHeldByNobody) {
          {{.id = 1, .bytes = patterned(100, 1), .entry_offset = 0xFFFFFFFC, .entry_size = 5000},
           {.id = 2, .bytes = patterned(3000, 2)}},
          {{1, PassOutcome::Failed}, {2, PassOutcome::Read}}},
+        // Aliases, not read again: the second fails as the first does.
+        {"two entries alike, longer than the archive",
+         {},
+         {{.id = 1,
+           .bytes = patterned(100, 1),
+           .entry_offset = 0x7FFFFF00,
+           .entry_size = 0x7FFFFFFF},
+          {.id = 2,
+           .bytes = patterned(100, 2),
+           .entry_offset = 0x7FFFFF00,
+           .entry_size = 0x7FFFFFFF},
+          {.id = 3, .bytes = patterned(3000, 3)}},
+         {{1, PassOutcome::Failed}, {2, PassOutcome::Failed}, {3, PassOutcome::Read}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -347,10 +360,7 @@ TEST(WholePass, BytesPastTheEndOrNeverReadAreHeldByNobody) {
         for (const auto& [id, seen] : run.seen) {
             got[id] = seen.outcome;
             if (seen.outcome == PassOutcome::Failed) {
-                EXPECT_TRUE(
-                    seen.error.starts_with(fmt::format("the block chain of file 0x{:08X} "
-                                                       "runs past the end of the archive",
-                                                       id)))
+                EXPECT_NE(seen.error.find("runs past the end of the archive"), std::string::npos)
                     << seen.error;
             }
             if (seen.outcome == PassOutcome::Refused) {
@@ -358,6 +368,11 @@ TEST(WholePass, BytesPastTheEndOrNeverReadAreHeldByNobody) {
             }
         }
         EXPECT_EQ(got, c.expected);
+        for (const auto& [id, outcome] : c.expected) {
+            const PassRun alone = run_pass_of(*opened, {*opened->files().find(id)});
+            ASSERT_TRUE(alone.totals.has_value()) << failure_of(alone.totals);
+            EXPECT_EQ(alone.seen.at(id).outcome, outcome) << id;
+        }
     }
 }
 
