@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
-// cat: files' bytes on standard output, one after another, decompressed unless --raw.
+// cat: files' bytes on standard output, one after another, decompressed unless --raw. The quick
+// path: each file's chain read alone, nothing else judged, so a file that shares bytes with
+// another is written as its chain gives it (verify and extract refuse it).
 
 #include "commands.hpp"
 #include "display.hpp"
@@ -74,7 +76,9 @@ SubcommandRun declare_cat(CLI::App& command) {
     };
     auto values = std::make_shared<Values>();
     add_id_operands(command, values->ids,
-                    "The files' ids, in hexadecimal as 0x09000001; their bytes in this order");
+                    "The files' ids, in hexadecimal as 0x09000001; their bytes in this order. "
+                    "Each is read alone, the quick way: its bytes are not checked against other "
+                    "files' and the directory's, as verify and extract check them");
     command.add_flag("--raw", values->arguments.raw, "The bytes as stored, not decompressed");
     command.add_flag("--force", values->arguments.force, "Write binary data to a terminal too");
     return [values](const Context& context) {

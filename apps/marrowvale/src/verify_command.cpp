@@ -49,8 +49,10 @@ using marrowvale_dat::file_type::motion_table::FILE_TYPE;
 struct Finding {
     std::uint32_t id;
     bool damage;            // else a warning
-    std::string_view kind;  // "failed", "refused", "motion table", "alias" or "shadowed"
+    std::string_view kind;  // "failed", "refused", "motion table", "alias", "shadowed" or
+                            // "directory node" (id 0)
     std::string message;
+    std::optional<std::uint32_t> node{};  // the directory node's offset, for "directory node"
 };
 
 // What the pass found, from any of its threads.
@@ -126,7 +128,8 @@ public:
         nlohmann::ordered_json warnings = nlohmann::ordered_json::array();
         for (const Finding& finding : findings_) {
             (finding.damage ? damaged : warnings)
-                .push_back({{"id", format_id(finding.id)},
+                .push_back({{finding.node ? "node" : "id",
+                             format_id(finding.node ? *finding.node : finding.id)},
                             {"kind", finding.kind},
                             {"message", finding.message}});
         }
@@ -207,6 +210,13 @@ int run_verify(const Context& context, const VerifyArguments& arguments) {
                                 .stop = &interrupts.stop_requested(),
                                 .needs_bytes = Verification::needs_bytes,
                                 .short_of_threads = report_thread_shortfall(context)});
+    }
+    // Overlapping directory nodes are damage whatever is selected; they come before the files.
+    if (passed) {
+        for (const marrowvale_dat::SharedNodeBytes& node : passed->shared_nodes) {
+            verification.found({0, true, "directory node",
+                                marrowvale_dat::shared_node_bytes_message(node), node.node});
+        }
     }
     const bool stopped = passed ? passed->stopped : passed.error().site().shrank;
     const std::size_t losses = database.losses().size();

@@ -63,6 +63,33 @@ void write_file(const fs::path& path, std::string_view text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
+// A file alone gets the verdict it gets among all the others: one sharing a lower id's bytes is
+// refused; an alias of a lower id not selected is written with that id's bytes.
+TEST(Extract, AFileGetsOneVerdictWhateverIsSelected) {
+    const ToolArchive archive = sharing_archive();
+    const std::uint32_t second_block = archive.written.files.front().blocks[1];
+    {
+        const TempDir folder;
+        const ToolRun run = run_tool({"extract", "--to", folder.path().string(), "-a",
+                                      archive.path(), fmt::format("0x{:08X}", OVERLAP_ID)});
+        EXPECT_EQ(run.exit_status, 1);
+        EXPECT_EQ(run.err, fmt::format("marrowvale: {}: 0x01000004 shares bytes 0x{:08X}-0x{:08X} "
+                                       "with 0x01000001\n",
+                                       archive.path(), second_block, second_block + 1023));
+        EXPECT_EQ(files_under(folder.path()), (std::map<std::string, std::string>{}));
+    }
+    {
+        const TempDir folder;
+        const ToolRun run = run_tool({"extract", "--to", folder.path().string(), "-a",
+                                      archive.path(), fmt::format("0x{:08X}", ALIAS_ID)});
+        EXPECT_EQ(run.exit_status, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(files_under(folder.path()),
+                  (std::map<std::string, std::string>{
+                      {relative_name(ALIAS_ID), as_text(archive.content(BINARY_ID))}}));
+    }
+}
+
 struct Counts {
     int written = 0;
     int unchanged = 0;

@@ -75,6 +75,53 @@ TEST(Verify, SharedBytesAreDamageAndAnAliasAWarning) {
     }
 }
 
+// Whether a file shares bytes does not depend on what is selected with it: the lower ids not
+// selected are walked for the bytes they hold all the same.
+TEST(Verify, AFileGetsOneVerdictWhateverIsSelected) {
+    const ToolArchive archive = sharing_archive();
+    const std::uint32_t second_block = archive.written.files.front().blocks[1];
+    const std::string refused =
+        fmt::format("0x01000004 shares bytes 0x{:08X}-0x{:08X} with 0x01000001\n", second_block,
+                    second_block + 1023);
+    const std::vector<std::string> selections[] = {{"0x01000004"},
+                                                   {"0x01000003", "0x01000004"},
+                                                   {"0x01000002-0x01000004"},
+                                                   {"0100000?"},
+                                                   {"--type", "01"}};
+    for (const std::vector<std::string>& selection : selections) {
+        SCOPED_TRACE(selection.front());
+        std::vector<std::string> arguments{"verify", "-a", archive.path()};
+        arguments.insert(arguments.end(), selection.begin(), selection.end());
+        const ToolRun run = run_tool(arguments);
+        EXPECT_EQ(run.exit_status, 1);
+        EXPECT_EQ(run.err, "");
+        EXPECT_TRUE(run.out.starts_with(refused) ||
+                    run.out.find("\n" + refused) != std::string::npos)
+            << run.out;
+    }
+}
+
+// A directory node whose chain runs into another node's bytes is damage of the directory.
+TEST(Verify, OverlappingDirectoryNodesAreDamage) {
+    ToolArchive archive = sound_archive();
+    const marrowvale_test_support::WrittenNode& root = archive.written.nodes[archive.written.root];
+    const std::uint32_t child = root.branches[0];
+    ASSERT_NE(child, 0u);
+    // The root reads 700 bytes of its first child's first block: its word and the 696 the root
+    // lacks after its own first block.
+    archive.written.set_next_block(root.blocks, 0, child);
+    archive.written.write_to(archive.file->path());
+    const ToolRun run = run_tool({"verify", "-a", archive.path()});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, "");
+    const std::vector<std::string> lines = lines_of(run.out);
+    ASSERT_EQ(lines.size(), 2u) << run.out;
+    EXPECT_EQ(lines[0], fmt::format("the directory node at 0x{:08X} shares bytes 0x{:08X}-0x{:08X} "
+                                    "with the directory node at 0x{:08X}",
+                                    child, child, child + 699, root.offset()));
+    EXPECT_TRUE(lines[1].ends_with(": 1 damaged")) << lines[1];
+}
+
 // An id listed twice: the entry the walk meets first is not read, and named as a warning.
 TEST(Verify, AShadowedEntryIsAWarning) {
     ToolArchive archive = sound_archive();

@@ -146,15 +146,21 @@ std::expected<bool, DatError> DatabaseCore::gather_chain(std::uint32_t offset,
                       size > 0 && within_file(at, size);
         return std::unexpected(DatError(std::move(what), std::move(site)));
     };
-    // The bytes of a block: its word, and the data it gives unless that wraps past 4 GiB.
-    const auto observe_block = [&](std::size_t take) {
-        if (how.observer == nullptr) return true;
+    // The bytes of a block: its word, and the data it gives unless that wraps past 4 GiB. A
+    // block whose word lies outside the file fails to be read, so none of its bytes are. A chain
+    // whose blocks give data reaches at least as far as its missing bytes right after the word.
+    const auto observe_block = [&](std::size_t take, std::size_t missing) {
+        if (how.observer == nullptr || !within_file(block, 4)) return true;
         const std::uint32_t data_at = block + 4;
         if (data_at < block) {
-            return how.observer->on_bytes(block, std::uint64_t{block} + 4) &&
-                   (take == 0 || how.observer->on_bytes(data_at, data_at + std::uint64_t{take}));
+            return how.observer->on_bytes(block, std::uint64_t{block} + 4,
+                                          std::uint64_t{block} + 4) &&
+                   (take == 0 || how.observer->on_bytes(data_at, data_at + std::uint64_t{take},
+                                                        data_at + std::uint64_t{take}));
         }
-        return how.observer->on_bytes(block, std::uint64_t{data_at} + take);
+        const std::uint64_t end = std::uint64_t{data_at} + take;
+        const std::uint64_t reach = block_data == 0 ? end : std::uint64_t{data_at} + missing;
+        return how.observer->on_bytes(block, end, std::max(end, reach));
     };
     for (;;) {
         if (how.stop != nullptr && how.stop->load(std::memory_order_relaxed)) return false;
@@ -178,7 +184,7 @@ std::expected<bool, DatError> DatabaseCore::gather_chain(std::uint32_t offset,
             return fail(budget_exceeded(offset, how.budget->total(), how.owner).value(), block);
         }
         const std::size_t take = std::min<std::size_t>(missing, block_data);
-        if (!observe_block(take)) return false;
+        if (!observe_block(take, missing)) return false;
         ++visited.blocks;
         // Past the bytes the caller looks at, a block inside the file is only stepped over: the
         // last one is not read at all, any other for its next-block word alone.
@@ -197,7 +203,8 @@ std::expected<bool, DatError> DatabaseCore::gather_chain(std::uint32_t offset,
             const std::uint64_t rest_at =
                 std::uint64_t{static_cast<std::uint32_t>(block + 4)} + take;
             const std::size_t rest = total - written;
-            if (how.observer != nullptr && !how.observer->on_bytes(rest_at, rest_at + rest)) {
+            if (how.observer != nullptr &&
+                !how.observer->on_bytes(rest_at, rest_at + rest, rest_at + rest)) {
                 return false;
             }
             if (step_over && within_file(rest_at, rest)) return true;

@@ -68,7 +68,7 @@ struct NodeRunRecorder final : detail::ChainObserver {
     std::vector<NodeRun> runs;
     std::uint32_t node = 0;  // whose bytes come now
 
-    bool on_bytes(std::uint64_t first, std::uint64_t end) override {
+    bool on_bytes(std::uint64_t first, std::uint64_t end, std::uint64_t) override {
         if (!runs.empty() && runs.back().node == node && runs.back().end == first) {
             runs.back().end = end;
         } else {

@@ -4,6 +4,11 @@
 // a file reaching bytes a lower id or a directory node holds is refused there, before they are
 // read again; entries that repeat a lower id's offset, size and flags are aliases, not read again
 // either. Chains laid one after the other are read through one large window.
+//
+// Which bytes a file shares is a property of the archive, not of the selection: every file below
+// the highest selected id is walked in the same order, the files not selected for their claims
+// alone (their bytes read into nothing, and not handed over), so that a selected file gets the
+// verdict a pass over every file gives it.
 
 #include "block_reader.hpp"
 #include "byte_claims.hpp"
@@ -30,8 +35,8 @@ using detail::ByteClaims;
 struct ClaimingObserver final : detail::ChainObserver {
     explicit ClaimingObserver(ByteClaims& byte_claims) : claims(byte_claims) {}
 
-    bool on_bytes(std::uint64_t first, std::uint64_t end) override {
-        shared = claims.claim(first, end, holder);
+    bool on_bytes(std::uint64_t first, std::uint64_t end, std::uint64_t reach) override {
+        shared = claims.claim(first, end, holder, reach);
         return !shared;
     }
 
@@ -39,6 +44,34 @@ struct ClaimingObserver final : detail::ChainObserver {
     ByteClaims::Holder holder;
     std::optional<SharedBytes> shared;
 };
+
+// The files a pass walks, by id: those selected, and the others of the index below the highest
+// selected id, whose claims decide the selected ones' verdicts.
+struct WalkedFiles {
+    std::vector<const DatFileEntry*> by_id;
+    std::vector<bool> selected;  // by position in by_id
+};
+
+WalkedFiles walked_files(std::span<const DatFileEntry> selected, const FileIndex& index) {
+    std::vector<const DatFileEntry*> chosen(selected.size());
+    std::ranges::transform(selected, chosen.begin(), [](const DatFileEntry& e) { return &e; });
+    std::ranges::stable_sort(chosen, {}, &DatFileEntry::id);
+    WalkedFiles walked;
+    if (chosen.empty()) return walked;
+    const auto add = [&](const DatFileEntry* entry, bool is_selected) {
+        walked.by_id.push_back(entry);
+        walked.selected.push_back(is_selected);
+    };
+    auto next = chosen.begin();
+    for (const DatFileEntry& entry : index) {
+        if (entry.id >= chosen.back()->id) break;
+        for (; (*next)->id < entry.id; ++next) add(*next, true);
+        // A selected entry of the same id stands for it.
+        if ((*next)->id != entry.id) add(&entry, false);
+    }
+    for (; next != chosen.end(); ++next) add(*next, true);
+    return walked;
+}
 
 // For each file, by its position in `by_id`, the position of the lowest id with the same offset,
 // size and flags (itself when it is that id), and whether any other file repeats it.
@@ -77,12 +110,14 @@ struct LeaderOutcome {
     std::uint32_t id;
     SharedBytes shared;
     std::optional<DatError> error;
+    bool selected = true;
 };
 
 }  // namespace
 
 std::string shared_bytes_message(std::uint32_t id, const SharedBytes& shared) {
-    const std::string holder = !shared.id
+    const std::string holder = shared.unnamed ? std::string("a lower id or a directory node")
+                               : !shared.id
                                    ? fmt::format("the directory node at 0x{:08X}", shared.node)
                                : *shared.id == id ? std::string("itself")
                                                   : fmt::format("0x{:08X}", *shared.id);
@@ -90,18 +125,35 @@ std::string shared_bytes_message(std::uint32_t id, const SharedBytes& shared) {
                        shared.last, holder);
 }
 
+std::string shared_node_bytes_message(const SharedNodeBytes& shared) {
+    const std::string holder =
+        shared.shared.unnamed ? std::string("an earlier directory node")
+        : shared.shared.node == shared.node
+            ? std::string("itself")
+            : fmt::format("the directory node at 0x{:08X}", shared.shared.node);
+    return fmt::format("the directory node at 0x{:08X} shares bytes 0x{:08X}-0x{:08X} with {}",
+                       shared.node, shared.shared.first, shared.shared.last, holder);
+}
+
 std::expected<PassTotals, DatError> detail::DatabaseCore::pass(
     std::span<const DatFileEntry> selected, const PassVisitor& visit,
     const PassOptions& options) const {
-    std::vector<const DatFileEntry*> by_id(selected.size());
-    std::ranges::transform(selected, by_id.begin(), [](const DatFileEntry& e) { return &e; });
-    std::ranges::stable_sort(by_id, {}, &DatFileEntry::id);
+    const WalkedFiles walked = walked_files(selected, files_);
+    const std::vector<const DatFileEntry*>& by_id = walked.by_id;
     const AliasGroups aliases = alias_groups(by_id);
     std::map<std::uint32_t, LeaderOutcome> leaders;
+    // Of an alias group whose lowest id is not selected, the first selected member: read in its
+    // place, its bytes held by that lowest id already.
+    std::map<std::uint32_t, LeaderOutcome> stand_ins;
 
-    ByteClaims claims;
+    ByteClaims claims(file_.length());
+    PassTotals totals;
     for (const NodeRun& run : node_runs_) {
-        claims.claim(run.first, run.end, {.id = run.node, .node = true});
+        if (auto shared = claims.claim_unheld(run.first, run.end, {.id = run.node, .node = true});
+            shared &&
+            (totals.shared_nodes.empty() || totals.shared_nodes.back().node != run.node)) {
+            totals.shared_nodes.push_back({run.node, *shared});
+        }
     }
     ClaimingObserver observer(claims);
     std::vector<std::uint8_t> window_buffer(std::max<std::size_t>(options.window_bytes, 4096));
@@ -110,7 +162,6 @@ std::expected<PassTotals, DatError> detail::DatabaseCore::pass(
         .slack = std::min<std::size_t>(header_.block_size, window_buffer.size() / 16)};
 
     detail::PassWorkers workers(visit, options);
-    PassTotals totals;
     std::optional<DatError> ended_by;
     for (std::uint32_t at = 0; at < by_id.size(); ++at) {
         if ((options.stop != nullptr && options.stop->load()) || workers.failed()) {
@@ -118,19 +169,59 @@ std::expected<PassTotals, DatError> detail::DatabaseCore::pass(
             break;
         }
         const DatFileEntry& entry = *by_id[at];
+        const std::uint32_t leader = aliases.leader[at];
+        const ErrorSite who{.subject = ErrorSite::Subject::File,
+                            .id = entry.id,
+                            .chain = entry.offset,
+                            .size = entry.size};
+        if (!walked.selected[at]) {
+            // Walked for its claims alone; an alias claims nothing its lowest id did not.
+            if (leader != at || entry.size == 0) continue;
+            observer.holder = {.id = entry.id};
+            const auto read = entry.size > most_chain_bytes()
+                                  ? std::expected<bool, DatError>(
+                                        std::unexpected(chain_past_end(entry.offset, who)))
+                                  : gather_chain(entry.offset, {}, who,
+                                                 {.via = file_.read_path(),
+                                                  .window = &window,
+                                                  .observer = &observer,
+                                                  .discard = entry.size,
+                                                  .stop = options.stop});
+            if (!read && read.error().site().shrank) {
+                ended_by = std::move(read.error());
+                break;
+            }
+            if (aliases.repeated[at]) {
+                const PassOutcome outcome = !read   ? PassOutcome::Failed
+                                            : *read ? PassOutcome::Read
+                                                    : PassOutcome::Refused;
+                leaders.emplace(
+                    at, LeaderOutcome{
+                            outcome, entry.id,
+                            outcome == PassOutcome::Refused ? *observer.shared : SharedBytes{},
+                            read ? std::nullopt : std::optional(read.error()), false});
+            }
+            continue;
+        }
         detail::PassItem item = workers.fresh_item();
         item.entry = &entry;
-        if (const std::uint32_t leader = aliases.leader[at]; leader != at) {
-            const LeaderOutcome& first = leaders.at(leader);
-            item.outcome = first.outcome == PassOutcome::Read ? PassOutcome::Alias : first.outcome;
-            item.alias_of = first.id;
-            item.shared = first.shared;
-            item.error = first.error;
+        // A lowest id that was read but not selected is stood for by the first selected alias.
+        const LeaderOutcome* first = nullptr;
+        if (leader != at) {
+            first = &leaders.at(leader);
+            if (!first->selected && first->outcome == PassOutcome::Read) {
+                const auto stand_in = stand_ins.find(leader);
+                first = stand_in == stand_ins.end() ? nullptr : &stand_in->second;
+            }
+        }
+        if (first != nullptr) {
+            item.outcome =
+                first->outcome == PassOutcome::Read ? PassOutcome::Alias : first->outcome;
+            item.alias_of = first->id;
+            item.shared = first->shared;
+            item.error = first->error;
         } else if (entry.size > 0) {
-            const ErrorSite who{.subject = ErrorSite::Subject::File,
-                                .id = entry.id,
-                                .chain = entry.offset,
-                                .size = entry.size};
+            const bool stands_in = leader != at;
             observer.holder = {.id = entry.id};
             auto read = std::expected<bool, DatError>(false);
             if (entry.size > most_chain_bytes()) {
@@ -141,8 +232,8 @@ std::expected<PassTotals, DatError> detail::DatabaseCore::pass(
                 const auto room = item.buffer.take(gathers ? entry.size : 0);
                 read = gather_chain(entry.offset, room.value_or(std::span<std::uint8_t>()), who,
                                     {.via = file_.read_path(),
-                                     .window = &window,
-                                     .observer = &observer,
+                                     .window = stands_in ? nullptr : &window,
+                                     .observer = stands_in ? nullptr : &observer,
                                      .discard = gathers && room ? 0 : entry.size,
                                      .stop = options.stop});
                 // A chain cut short by a stop is not handed over.
@@ -165,6 +256,10 @@ std::expected<PassTotals, DatError> detail::DatabaseCore::pass(
             } else if (!*read) {
                 item.outcome = PassOutcome::Refused;
                 item.shared = *observer.shared;
+            }
+            if (stands_in) {
+                stand_ins.emplace(leader,
+                                  LeaderOutcome{item.outcome, entry.id, item.shared, item.error});
             }
         } else {
             item.buffer.take(0);

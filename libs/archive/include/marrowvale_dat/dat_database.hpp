@@ -174,7 +174,12 @@ public:
     // small number of times at most, whatever the entries claim. A file whose bytes overlap
     // those of a lower id, or of a directory node, is refused before they are read again (a
     // chain that comes back to its own bytes overlaps itself); a file with the same offset, size
-    // and flags as a lower id is that id's alias, and is not read again either. Chains laid one
+    // and flags as a lower id is that id's alias, and is not read again either. Every lower id
+    // of the index counts, selected or not: the files not selected below the highest selected id
+    // are walked for the bytes they hold, read into nothing and not handed over, so that each
+    // file's outcome is what a pass over every file gives it (save that an alias of a lower id
+    // not selected is read as that id would be). Nodes that overlap earlier nodes of the walk are
+    // in the totals' shared_nodes; each still holds every byte it reads. Chains laid one
     // after the other are read in large sequential reads. Damage of one file is that file's
     // outcome. The pass fails as a whole when the archive shrinks under it ("the archive shrank
     // while it was read": Io, its site saying so) and, at its end, when the archive's size or

@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace marrowvale_dat {
 
@@ -34,13 +35,31 @@ struct SharedBytes {
     std::uint64_t last = 0;
     std::optional<std::uint32_t> id{};  // absent when a directory node holds them
     std::uint32_t node = 0;             // that node's offset
+    // The holder is not known: a pass whose chains interleave so finely that naming every holder
+    // would take more than a tenth of the archive's size in memory forgets the holders (not
+    // which bytes are held). `id` is then absent and `node` 0.
+    bool unnamed = false;
 
     friend bool operator==(const SharedBytes&, const SharedBytes&) = default;
 };
 
 // "0x01000007 shares bytes 0x0001F400-0x0002F3FF with 0x01000002"; "... with the directory node
-// at 0x00000400"; "... with itself".
+// at 0x00000400"; "... with itself"; "... with a lower id or a directory node" when unnamed.
 MARROWVALE_DAT_EXPORT std::string shared_bytes_message(std::uint32_t id, const SharedBytes& shared);
+
+// Bytes a directory node reads that a node the walk read before it holds already (or the node
+// itself, when its chain comes back to its own bytes): the first such run in the node's chain
+// order. The node still holds every other byte it reads.
+struct SharedNodeBytes {
+    std::uint32_t node = 0;  // the node's offset
+    SharedBytes shared{};    // shared.node names the holder
+
+    friend bool operator==(const SharedNodeBytes&, const SharedNodeBytes&) = default;
+};
+
+// "the directory node at 0x00004C00 shares bytes 0x00004C00-0x00004FFF with the directory node at
+// 0x00004800".
+MARROWVALE_DAT_EXPORT std::string shared_node_bytes_message(const SharedNodeBytes& shared);
 
 // One file as the pass hands it over. Everything it points to lives only during the call.
 struct PassFile {
@@ -92,6 +111,9 @@ struct PassTotals {
     // Ended early by `stop`: the files not yet visited were not read, or were dropped, and are
     // not counted.
     bool stopped = false;
+    // Directory nodes that overlap nodes read before them, in the walk's order: damage of the
+    // directory, whatever files are selected.
+    std::vector<SharedNodeBytes> shared_nodes{};
 
     friend bool operator==(const PassTotals&, const PassTotals&) = default;
 };

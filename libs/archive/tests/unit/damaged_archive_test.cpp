@@ -471,6 +471,8 @@ struct PassCase {
     PassTotals totals;
     std::uint32_t first_refused;  // 0 for none
     std::string first_refused_message;
+    // The bytes it shares: a block when 0.
+    std::uint64_t shared_length = 0;
 };
 
 // Entries that all reach the same bytes: a pass reads them once, and refuses or aliases the
@@ -485,7 +487,9 @@ TEST(DamagedArchives, APassReadsEachByteAFewTimesAtMost) {
          },
          {.read = 1, .refused = 200},
          2,
-         "0x00000002 shares bytes 0x{0:08X}-0x{1:08X} with 0x00000001"},
+         "0x00000002 shares bytes 0x{0:08X}-0x{1:08X} with 0x00000001",
+         // All it would read: the first block's word and its whole rest.
+         4 + (1 << 20) - 1},
         {"100 ids on one sound chain of 100 blocks",
          [] {
              const auto write = [](std::optional<DatFileEntry> first) {
@@ -535,10 +539,11 @@ TEST(DamagedArchives, APassReadsEachByteAFewTimesAtMost) {
         }
         if (c.first_refused != 0) {
             const DatFileEntry& refused = *opened->files().find(c.first_refused);
-            const std::uint32_t block_bytes = std::max<std::uint32_t>(archive.block_size, 4);
-            EXPECT_EQ(first_refused,
-                      fmt::format(fmt::runtime(c.first_refused_message), refused.offset,
-                                  refused.offset + block_bytes - 1));
+            const std::uint64_t shared = c.shared_length != 0
+                                             ? c.shared_length
+                                             : std::max<std::uint32_t>(archive.block_size, 4);
+            EXPECT_EQ(first_refused, fmt::format(fmt::runtime(c.first_refused_message),
+                                                 refused.offset, refused.offset + shared - 1));
         }
     }
 }

@@ -35,8 +35,8 @@ struct PassRun {
     std::vector<std::uint32_t> order;    // ids as handed over
 };
 
-PassRun run_pass(const DatDatabase& database, PassOptions options = {}) {
-    std::vector<DatFileEntry> entries(database.files().begin(), database.files().end());
+PassRun run_pass_of(const DatDatabase& database, const std::vector<DatFileEntry>& entries,
+                    PassOptions options = {}) {
     PassRun run;
     std::mutex mutex;
     run.totals = database.pass(
@@ -52,6 +52,10 @@ PassRun run_pass(const DatDatabase& database, PassOptions options = {}) {
         },
         options);
     return run;
+}
+
+PassRun run_pass(const DatDatabase& database, PassOptions options = {}) {
+    return run_pass_of(database, {database.files().begin(), database.files().end()}, options);
 }
 
 std::vector<FileSpec> mixed_files(std::uint32_t count) {
@@ -171,6 +175,19 @@ std::string shares_block(std::uint32_t id, std::uint32_t block, const std::strin
                        block + length - 1, holder);
 }
 
+// The bytes from a chain's first block that lie in one run, blocks of 1024 back to back, while
+// `data` bytes last.
+std::uint32_t first_run(const BlockOffsets& blocks, std::uint32_t data) {
+    std::uint32_t length = 0;
+    for (std::size_t i = 0; i < blocks.size() && data > 0; ++i) {
+        if (i > 0 && blocks[i] != blocks[i - 1] + 1024) break;
+        const std::uint32_t take = std::min<std::uint32_t>(data, 1020);
+        length += 4 + take;
+        data -= take;
+    }
+    return length;
+}
+
 TEST(WholePass, FilesSharingBytesAreAliasesOrRefused) {
     // Three files of 3000 bytes in blocks of 1024, each chain laid block after block, or all
     // blocks shuffled.
@@ -201,10 +218,16 @@ TEST(WholePass, FilesSharingBytesAreAliasesOrRefused) {
              entry.size = 1500;
              return with_entries(a, {entry});
          },
+         // As far as the lower id's chain goes on with it: at least its 1500 bytes after the
+         // first block's word, if that word were 0.
          [](const WrittenArchive& a) {
-             return Outcomes{{1, "read"},
-                             {2, shares_block(2, a.files[0].blocks[1], "0x00000001")},
-                             {3, "read"}};
+             const BlockOffsets& blocks = a.files[0].blocks;
+             const std::uint32_t together =
+                 first_run(BlockOffsets(blocks.begin() + 1, blocks.end()), 3000 - 1020);
+             return Outcomes{
+                 {1, "read"},
+                 {2, shares_block(2, blocks[1], "0x00000001", std::min(together, 4u + 1500))},
+                 {3, "read"}};
          }},
         {"the same first block with another size: the lower id keeps its bytes",
          [&] {
@@ -214,10 +237,12 @@ TEST(WholePass, FilesSharingBytesAreAliasesOrRefused) {
              entry.size = 2000;
              return with_entries(a, {entry});
          },
+         // What they share runs on past the first block as far as both chains go together.
          [](const WrittenArchive& a) {
              return Outcomes{{1, "read"},
                              {2, "read"},
-                             {3, shares_block(3, a.files[2].blocks[0], "0x00000002")}};
+                             {3, shares_block(3, a.files[2].blocks[0], "0x00000002",
+                                              first_run(a.files[2].blocks, 2000))}};
          }},
         // Its third block gives the last 960 bytes: the word and those bytes are what it shares.
         {"a chain that comes back to its own first block",
@@ -242,7 +267,8 @@ TEST(WholePass, FilesSharingBytesAreAliasesOrRefused) {
              return Outcomes{
                  {1, "read"},
                  {2, "read"},
-                 {3, shares_block(3, node, fmt::format("the directory node at 0x{:08X}", node))}};
+                 {3, shares_block(3, node, fmt::format("the directory node at 0x{:08X}", node),
+                                  first_run(a.nodes[a.root].blocks, format::NODE_SIZE))}};
          }},
     };
     for (const OverlapCase& c : cases) {
@@ -265,8 +291,163 @@ TEST(WholePass, FilesSharingBytesAreAliasesOrRefused) {
                     }
                 }
             }
+            // Selected alone, each file gets the same outcome, judged against every lower id
+            // and node all the same; an alias of a lower id not selected is read as that id.
+            for (const auto& [id, outcome] : c.expected(archive)) {
+                const PassRun alone = run_pass_of(*opened, {*opened->files().find(id)});
+                ASSERT_TRUE(alone.totals.has_value()) << failure_of(alone.totals);
+                EXPECT_EQ(alone.order, std::vector<std::uint32_t>{id});
+                EXPECT_EQ(outcome_text(id, alone.seen.at(id)),
+                          outcome.starts_with("alias of") ? "read" : outcome)
+                    << id;
+            }
         }
     }
+}
+
+// Only bytes inside the archive and actually read are held: a chain that starts past the end, or
+// whose first block's word lies past it, holds nothing, so the files after it are judged as if
+// it were not there.
+TEST(WholePass, BytesPastTheEndOrNeverReadAreHeldByNobody) {
+    struct Case {
+        const char* label;
+        ArchiveOptions options;
+        std::vector<FileSpec> files;
+        std::map<std::uint32_t, PassOutcome> expected;
+    };
+    const Case cases[] = {
+        {"two entries starting past the end, 0x7FFFFFF0",
+         {},
+         {{.id = 1, .bytes = patterned(100, 1), .entry_offset = 0x7FFFFFF0, .entry_size = 500},
+          {.id = 2, .bytes = patterned(100, 2), .entry_offset = 0x7FFFFFF0, .entry_size = 600},
+          {.id = 3, .bytes = patterned(3000, 3)}},
+         {{1, PassOutcome::Failed}, {2, PassOutcome::Failed}, {3, PassOutcome::Read}}},
+        {"two entries at 0xFFFFFFFC, whose data would wrap to the start",
+         {},
+         {{.id = 1, .bytes = patterned(100, 1), .entry_offset = 0xFFFFFFFC, .entry_size = 900},
+          {.id = 2, .bytes = patterned(100, 2), .entry_offset = 0xFFFFFFFC, .entry_size = 800},
+          {.id = 3, .bytes = patterned(3000, 3)}},
+         {{1, PassOutcome::Failed}, {2, PassOutcome::Failed}, {3, PassOutcome::Read}}},
+        // A block's data of almost 4 GiB: the wrapped data would cover the directory and every
+        // file after it.
+        {"a chain at 0xFFFFFFFC with blocks of 0 bytes",
+         {.block_size = 0},
+         {{.id = 1, .bytes = patterned(100, 1), .entry_offset = 0xFFFFFFFC, .entry_size = 5000},
+          {.id = 2, .bytes = patterned(3000, 2)}},
+         {{1, PassOutcome::Failed}, {2, PassOutcome::Read}}},
+        // Aliases, not read again: the second fails as the first does.
+        {"two entries alike, longer than the archive",
+         {},
+         {{.id = 1,
+           .bytes = patterned(100, 1),
+           .entry_offset = 0x7FFFFF00,
+           .entry_size = 0x7FFFFFFF},
+          {.id = 2,
+           .bytes = patterned(100, 2),
+           .entry_offset = 0x7FFFFF00,
+           .entry_size = 0x7FFFFFFF},
+          {.id = 3, .bytes = patterned(3000, 3)}},
+         {{1, PassOutcome::Failed}, {2, PassOutcome::Failed}, {3, PassOutcome::Read}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const WrittenArchive archive = write_archive(c.files, c.options);
+        const auto opened = open_written(archive);
+        ASSERT_TRUE(opened.has_value()) << failure_of(opened);
+        const PassRun run = run_pass(*opened);
+        ASSERT_TRUE(run.totals.has_value()) << failure_of(run.totals);
+        std::map<std::uint32_t, PassOutcome> got;
+        for (const auto& [id, seen] : run.seen) {
+            got[id] = seen.outcome;
+            if (seen.outcome == PassOutcome::Failed) {
+                EXPECT_NE(seen.error.find("runs past the end of the archive"), std::string::npos)
+                    << seen.error;
+            }
+            if (seen.outcome == PassOutcome::Refused) {
+                ADD_FAILURE() << shared_bytes_message(id, seen.shared);
+            }
+        }
+        EXPECT_EQ(got, c.expected);
+        for (const auto& [id, outcome] : c.expected) {
+            const PassRun alone = run_pass_of(*opened, {*opened->files().find(id)});
+            ASSERT_TRUE(alone.totals.has_value()) << failure_of(alone.totals);
+            EXPECT_EQ(alone.seen.at(id).outcome, outcome) << id;
+        }
+    }
+}
+
+// A node whose chain runs into another node's bytes: the later node of the walk is named as
+// sharing them, and still holds the rest of what it reads, so a file there is refused.
+TEST(WholePass, OverlappingDirectoryNodesAreNamedAndHoldAllTheyRead) {
+    std::vector<FileSpec> specs;
+    for (std::uint32_t id = 1; id <= 6; ++id)
+        specs.push_back({.id = id, .bytes = patterned(900, id)});
+    for (const BlockLayout layout : {BlockLayout::Contiguous, BlockLayout::Scattered}) {
+        SCOPED_TRACE(layout == BlockLayout::Scattered ? "shuffled" : "block after block");
+        WrittenArchive archive = write_archive(specs, {.layout = layout, .tree = {2, 2}});
+        const WrittenNode& root = archive.nodes[archive.root];
+        const auto child = std::ranges::find(archive.nodes, root.branches[0], &WrittenNode::offset);
+        ASSERT_NE(child, archive.nodes.end());
+        const std::uint32_t inner = child->offset();
+        const std::uint32_t tail = child->blocks[1];
+        // The root's chain goes on into its first child's first block, which it reads 700
+        // bytes of (its word and the 696 bytes it lacks); the last file lies in the child's
+        // second block, which only the child reads.
+        archive.set_next_block(root.blocks, 0, inner);
+        DatFileEntry moved = archive.files.back().entry;
+        moved.offset = tail;
+        moved.size = 100;
+        for (std::size_t node = 0; node < archive.nodes.size(); ++node) {
+            const std::vector<DatFileEntry>& entries = archive.nodes[node].entries;
+            for (std::uint32_t at = 0; at < entries.size(); ++at) {
+                if (entries[at].id == moved.id) archive.set_node_entry(node, at, moved);
+            }
+        }
+        const auto opened = open_written(archive);
+        ASSERT_TRUE(opened.has_value()) << failure_of(opened);
+        for (const std::vector<DatFileEntry>& selection :
+             {std::vector<DatFileEntry>(opened->files().begin(), opened->files().end()),
+              std::vector<DatFileEntry>{}}) {
+            const PassRun run = run_pass_of(*opened, selection);
+            ASSERT_TRUE(run.totals.has_value()) << failure_of(run.totals);
+            ASSERT_EQ(run.totals->shared_nodes.size(), 1u);
+            EXPECT_EQ(shared_node_bytes_message(run.totals->shared_nodes.front()),
+                      fmt::format("the directory node at 0x{:08X} shares bytes 0x{:08X}-0x{:08X} "
+                                  "with the directory node at 0x{:08X}",
+                                  inner, inner, inner + 699, root.offset()));
+            if (selection.empty()) continue;
+            EXPECT_EQ(outcome_text(moved.id, run.seen.at(moved.id)),
+                      fmt::format("0x{:08X} shares bytes 0x{:08X}-0x{:08X} with the directory "
+                                  "node at 0x{:08X}",
+                                  moved.id, tail, tail + 103, inner));
+        }
+    }
+}
+
+// Chains of 8-byte blocks interleaved block by block across the archive: more holders' spans
+// than the claims keep, so a refusal names no holder, but still the bytes shared.
+TEST(WholePass, ClaimsTooFinelyInterleavedToNameStillRefuse) {
+    const WrittenArchive archive =
+        write_archive({{.id = 1, .bytes = patterned(40000, 1)},
+                       {.id = 2, .bytes = patterned(40000, 2)},
+                       {.id = 3, .bytes = patterned(100, 3)}},
+                      {.block_size = 8, .layout = BlockLayout::Scattered});
+    DatFileEntry into_first = archive.files[0].entry;
+    into_first.id = 3;
+    into_first.size = 100;
+    const auto opened = open_written(with_entries(archive, {archive.files[1].entry, into_first}));
+    ASSERT_TRUE(opened.has_value()) << failure_of(opened);
+    const PassRun run = run_pass(*opened);
+    ASSERT_TRUE(run.totals.has_value()) << failure_of(run.totals);
+    EXPECT_EQ(*run.totals, (PassTotals{.read = 2, .refused = 1}));
+    const Seen& refused = run.seen.at(3);
+    ASSERT_EQ(refused.outcome, PassOutcome::Refused);
+    EXPECT_TRUE(refused.shared.unnamed);
+    EXPECT_EQ(refused.shared.first, into_first.offset);
+    EXPECT_EQ(outcome_text(3, refused),
+              fmt::format("0x00000003 shares bytes 0x{:08X}-0x{:08X} with a lower id or a "
+                          "directory node",
+                          into_first.offset, refused.shared.last));
 }
 
 // Stored files laid one after the other; the archive is kept at a path the test can change.
