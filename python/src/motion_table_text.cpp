@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "motion_table_text.hpp"
 
-#include <marrowvale_tool_formats/motion_table_json.hpp>
+#include <marrowvale_formats/motion_table_json.hpp>
 #include <motion_table_report/line_sink.hpp>
 
 #include <marrowvale_dat/file_type/motion_table.hpp>
@@ -40,7 +40,7 @@ std::expected<std::string, TableFailure> motion_table_json(std::uint32_t id,
             cursor.position()});
     }
     motion_table_report::StringSink sink;
-    marrowvale_tool::write_motion_table_json(*table, sink);
+    marrowvale_formats::write_motion_table_json(*table, sink);
     return sink.text();
 }
 

@@ -2,8 +2,9 @@
 // motion-table: one table as the inspection report, as JSON or as a Graphviz graph.
 
 #include <marrowvale_tool/file_id.hpp>
-#include <marrowvale_tool_formats/motion_table_dot.hpp>
-#include <marrowvale_tool_formats/motion_table_json.hpp>
+
+#include <marrowvale_formats/motion_table_dot.hpp>
+#include <marrowvale_formats/motion_table_json.hpp>
 
 #include "commands.hpp"
 #include "display.hpp"
@@ -71,10 +72,10 @@ int run_motion_table(const Context& context, const MotionTableArguments& argumen
                                                   : motion_table_report::TableOwner::Unnamed);
             break;
         case TableFormat::Json:
-            write_motion_table_json(*table, sink);
+            marrowvale_formats::write_motion_table_json(*table, sink);
             break;
         case TableFormat::Dot:
-            write_motion_table_dot(*table, sink);
+            marrowvale_formats::write_motion_table_dot(*table, sink);
             break;
     }
     sink.flush();

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include <marrowvale_tool_formats/motion_table_json.hpp>
+#include <marrowvale_formats/motion_table_json.hpp>
 
 #include <marrowvale_vocabulary/motion_command_names.hpp>
 
@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace marrowvale_tool {
+namespace marrowvale_formats {
 namespace {
 
 using marrowvale_dat::ByteCursor;
@@ -383,4 +383,4 @@ TEST(MotionTableJson, ReadsBackForAHumanLikeTable) {
 }
 
 }  // namespace
-}  // namespace marrowvale_tool
+}  // namespace marrowvale_formats

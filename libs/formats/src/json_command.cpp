@@ -5,7 +5,7 @@
 
 #include <fmt/compile.h>
 
-namespace marrowvale_tool {
+namespace marrowvale_formats {
 
 using common::motion_command_names::motion_command_name;
 using motion_table_report::stance_of_key;
@@ -68,4 +68,4 @@ void append_json(fmt::memory_buffer& out, JsonDestination key) {
     append_substate(out, key.key, SubstateOrder::Cycle);
 }
 
-}  // namespace marrowvale_tool
+}  // namespace marrowvale_formats

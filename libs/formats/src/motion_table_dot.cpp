@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include <marrowvale_tool_formats/motion_table_dot.hpp>
+#include <marrowvale_formats/motion_table_dot.hpp>
 
-#include <marrowvale_tool_formats/dot_text.hpp>
+#include <marrowvale_formats/dot_text.hpp>
 
 #include "sorted_entries.hpp"
 
@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-namespace marrowvale_tool {
+namespace marrowvale_formats {
 
 using marrowvale_dat::file_type::motion_table::MotionData;
 using marrowvale_dat::file_type::motion_table::MotionDataMap;
@@ -97,4 +97,4 @@ void write_motion_table_dot(const MotionTable& table, LineSink& sink) {
     sink.line(FMT_COMPILE("}}"));
 }
 
-}  // namespace marrowvale_tool
+}  // namespace marrowvale_formats

@@ -5,7 +5,7 @@
 
 #include <marrowvale_dat/file_type/motion_table.hpp>
 
-namespace marrowvale_tool {
+namespace marrowvale_formats {
 
 // The table's transitions as a Graphviz digraph, written to `sink` line by line: one edge per
 // link record (records without animations too), from the outer key's substate to the inner
@@ -20,4 +20,4 @@ namespace marrowvale_tool {
 void write_motion_table_dot(const marrowvale_dat::file_type::motion_table::MotionTable& table,
                             motion_table_report::LineSink& sink);
 
-}  // namespace marrowvale_tool
+}  // namespace marrowvale_formats

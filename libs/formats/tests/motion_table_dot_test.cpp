@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include <marrowvale_tool_formats/dot_text.hpp>
-#include <marrowvale_tool_formats/motion_table_dot.hpp>
+#include <marrowvale_formats/dot_text.hpp>
+#include <marrowvale_formats/motion_table_dot.hpp>
 
 #include <marrowvale_sample_archive/sample_archive.hpp>
 #include <marrowvale_test_support/motion_table_writer.hpp>
@@ -22,7 +22,7 @@
 #include <tuple>
 #include <vector>
 
-namespace marrowvale_tool {
+namespace marrowvale_formats {
 namespace {
 
 using marrowvale_dat::ByteCursor;
@@ -241,4 +241,4 @@ TEST(MotionTableDot, RendersACreaturesTableFromTheSampleArchive) {
 }
 
 }  // namespace
-}  // namespace marrowvale_tool
+}  // namespace marrowvale_formats

@@ -5,7 +5,7 @@
 
 #include <marrowvale_dat/file_type/motion_table.hpp>
 
-namespace marrowvale_tool {
+namespace marrowvale_formats {
 
 // The whole table as one JSON object, written to `sink` line by line as it goes:
 //
@@ -31,4 +31,4 @@ namespace marrowvale_tool {
 void write_motion_table_json(const marrowvale_dat::file_type::motion_table::MotionTable& table,
                              motion_table_report::LineSink& sink);
 
-}  // namespace marrowvale_tool
+}  // namespace marrowvale_formats

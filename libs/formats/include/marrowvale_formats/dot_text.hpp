@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace marrowvale_tool {
+namespace marrowvale_formats {
 
 // `text` as a Graphviz quoted string, to be shown as written: quotes and backslashes escaped (a
 // backslash would otherwise start a label escape such as \N), a line feed as a label line break,
@@ -19,4 +19,4 @@ std::string substate_text(std::uint32_t substate);
 // What a cluster shows for a stance id: its name, or the id in hex ("0x80001234").
 std::string stance_text(std::uint32_t stance);
 
-}  // namespace marrowvale_tool
+}  // namespace marrowvale_formats
