@@ -2,7 +2,6 @@
 #include "motion_table_text.hpp"
 
 #include <marrowvale_formats/motion_table_json.hpp>
-#include <motion_table_report/line_sink.hpp>
 
 #include <marrowvale_dat/file_type/motion_table.hpp>
 
@@ -39,9 +38,7 @@ std::expected<std::string, TableFailure> motion_table_json(std::uint32_t id,
             table_failure_message(id, table.error(), cursor.bytes().size(), cursor.position()),
             cursor.position()});
     }
-    motion_table_report::StringSink sink;
-    marrowvale_formats::write_motion_table_json(*table, sink);
-    return sink.text();
+    return marrowvale_formats::motion_table_json(*table);
 }
 
 }  // namespace marrowvale_python

@@ -5,13 +5,12 @@
 
 #include <marrowvale_formats/motion_table_dot.hpp>
 #include <marrowvale_formats/motion_table_json.hpp>
+#include <marrowvale_formats/motion_table_report_text.hpp>
 
 #include "commands.hpp"
 #include "display.hpp"
 #include "options.hpp"
 #include "stdout_sink.hpp"
-
-#include <motion_table_report/report.hpp>
 
 #include <marrowvale_dat/file_type/motion_table.hpp>
 
@@ -25,8 +24,6 @@ namespace marrowvale_tool {
 namespace {
 
 using marrowvale_dat::file_type::motion_table::FILE_TYPE;
-// The inspection report names the human character, whose table this is.
-using motion_table_report::HUMAN_MOTION_TABLE_ID;
 
 // A failure on a file of another type most likely comes from a mistyped id: the message says so.
 std::string with_type_note(std::string message, std::uint32_t id) {
@@ -66,19 +63,23 @@ int run_motion_table(const Context& context, const MotionTableArguments& argumen
     StdoutSink sink(context.out);
     switch (arguments.format) {
         case TableFormat::Report:
-            motion_table_report::write_report(*table, sink,
-                                              arguments.id == HUMAN_MOTION_TABLE_ID
-                                                  ? motion_table_report::TableOwner::HumanCharacter
-                                                  : motion_table_report::TableOwner::Unnamed);
+            marrowvale_formats::write_motion_table_report(*table, arguments.id, sink);
             break;
         case TableFormat::Json:
             marrowvale_formats::write_motion_table_json(*table, sink);
             break;
-        case TableFormat::Dot:
-            marrowvale_formats::write_motion_table_dot(*table, sink);
+        case TableFormat::Dot: {
+            const auto drawn = marrowvale_formats::write_motion_table_dot(*table, sink);
+            if (drawn.cut()) {
+                context.console.error_line(fmt::format(
+                    "marrowvale: {}: the graph leaves out {} of {} nodes and {} of {} edges, to "
+                    "stay small enough for Graphviz to draw",
+                    format_id(arguments.id), drawn.nodes_left_out, drawn.nodes,
+                    drawn.edges_left_out, drawn.edges));
+            }
             break;
+        }
     }
-    sink.flush();
     return EXIT_OK;
 }
 

@@ -3,6 +3,7 @@
 
 #include <marrowvale_formats/dot_text.hpp>
 
+#include "forwarding_sink.hpp"
 #include "sorted_entries.hpp"
 
 #include <motion_table_report/labels.hpp>
@@ -11,6 +12,7 @@
 #include <fmt/format.h>
 
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -38,10 +40,11 @@ struct StanceNodes {
 };
 
 using LinkGroups = std::vector<std::pair<std::uint32_t, const MotionDataMap*>>;
+using NodesByStance = std::map<std::uint32_t, StanceNodes>;
 
 // By stance, ascending. A group without records still shows its source.
-std::map<std::uint32_t, StanceNodes> gather_nodes(const LinkGroups& groups) {
-    std::map<std::uint32_t, StanceNodes> nodes;
+NodesByStance gather_nodes(const LinkGroups& groups) {
+    NodesByStance nodes;
     for (const auto& [key, motions] : groups) {
         StanceNodes& stance = nodes[stance_of_key(key)];
         stance.sources.insert(substate_of_key(key));
@@ -50,6 +53,57 @@ std::map<std::uint32_t, StanceNodes> gather_nodes(const LinkGroups& groups) {
         }
     }
     return nodes;
+}
+
+std::size_t node_count(const NodesByStance& nodes) {
+    std::size_t count = 0;
+    for (const auto& [stance, substates] : nodes) {
+        count += substates.sources.size() + substates.destinations.size();
+    }
+    return count;
+}
+
+// The first `limit` nodes in the order the graph writes them; stances left without any are gone.
+NodesByStance first_nodes(NodesByStance nodes, std::size_t limit) {
+    auto keep_first = [&limit](std::set<std::uint32_t>& substates) {
+        while (substates.size() > limit) substates.erase(std::prev(substates.end()));
+        limit -= substates.size();
+    };
+    for (auto stance = nodes.begin(); stance != nodes.end();) {
+        keep_first(stance->second.sources);
+        keep_first(stance->second.destinations);
+        const bool empty = stance->second.sources.empty() && stance->second.destinations.empty();
+        stance = empty ? nodes.erase(stance) : std::next(stance);
+    }
+    return nodes;
+}
+
+// One transition of the graph, with its label: the first animation's id, or none.
+struct Edge {
+    std::uint32_t stance;
+    std::uint32_t source;
+    std::uint32_t destination;
+    const MotionData* data;
+};
+
+// Every transition, by outer key, then inner key; and how many there are in all.
+std::vector<Edge> drawn_edges(const LinkGroups& groups, const NodesByStance& drawn,
+                              std::size_t limit, std::size_t& total) {
+    std::vector<Edge> edges;
+    total = 0;
+    for (const auto& [key, motions] : groups) {
+        total += motions->size();
+        const auto stance = drawn.find(stance_of_key(key));
+        if (stance == drawn.end() || !stance->second.sources.contains(substate_of_key(key)))
+            continue;
+        for (const auto& [inner_key, data] : sorted_entries<MotionData>(*motions)) {
+            if (edges.size() == limit) break;
+            if (!stance->second.destinations.contains(destination_of_key(inner_key))) continue;
+            edges.push_back(
+                {stance->first, substate_of_key(key), destination_of_key(inner_key), data});
+        }
+    }
+    return edges;
 }
 
 void write_cluster(std::uint32_t stance, const StanceNodes& nodes, LineSink& sink) {
@@ -68,33 +122,48 @@ void write_cluster(std::uint32_t stance, const StanceNodes& nodes, LineSink& sin
     sink.line(FMT_COMPILE("  }}"));
 }
 
-void write_edges(std::uint32_t outer_key, const MotionDataMap& motions, LineSink& sink) {
-    const std::uint32_t stance = stance_of_key(outer_key);
-    const std::uint32_t source = substate_of_key(outer_key);
-    for (const auto& [inner_key, data] : sorted_entries<MotionData>(motions)) {
-        if (data->anims.empty()) {
-            sink.line(FMT_COMPILE("  from_{:08X}_{:04X} -> to_{:08X}_{:04X} [label=\"\"];"), stance,
-                      source, stance, destination_of_key(inner_key));
-        } else {
-            sink.line(FMT_COMPILE("  from_{:08X}_{:04X} -> to_{:08X}_{:04X} [label=\"0x{:08X}\"];"),
-                      stance, source, stance, destination_of_key(inner_key),
-                      data->anims.front().anim_id);
-        }
+void write_edge(const Edge& edge, LineSink& sink) {
+    if (edge.data->anims.empty()) {
+        sink.line(FMT_COMPILE("  from_{:08X}_{:04X} -> to_{:08X}_{:04X} [label=\"\"];"),
+                  edge.stance, edge.source, edge.stance, edge.destination);
+    } else {
+        sink.line(FMT_COMPILE("  from_{:08X}_{:04X} -> to_{:08X}_{:04X} [label=\"0x{:08X}\"];"),
+                  edge.stance, edge.source, edge.stance, edge.destination,
+                  edge.data->anims.front().anim_id);
     }
 }
 
 }  // namespace
 
-void write_motion_table_dot(const MotionTable& table, LineSink& sink) {
+DotCounts write_motion_table_dot(const MotionTable& table, TextSink& out, DotLimits limits) {
     const LinkGroups groups = sorted_entries<MotionDataMap>(table.links);
+    const NodesByStance all_nodes = gather_nodes(groups);
+    const std::size_t total_nodes = node_count(all_nodes);
+    const NodesByStance nodes = first_nodes(all_nodes, limits.nodes);
+    std::size_t total_edges = 0;
+    const std::vector<Edge> edges = drawn_edges(groups, nodes, limits.edges, total_edges);
+    const DotCounts counts{.nodes = total_nodes,
+                           .edges = total_edges,
+                           .nodes_left_out = total_nodes - node_count(nodes),
+                           .edges_left_out = total_edges - edges.size()};
+
+    ForwardingSink sink(out);
     sink.line(FMT_COMPILE("digraph motion_table {{"));
+    if (counts.cut()) {
+        sink.line(FMT_COMPILE("  // left out: {} of {} nodes and {} of {} edges, to draw at most "
+                              "{} nodes and {} edges"),
+                  counts.nodes_left_out, counts.nodes, counts.edges_left_out, counts.edges,
+                  limits.nodes, limits.edges);
+    }
     sink.line(FMT_COMPILE("  label=\"motion table 0x{:08X}: transitions by stance\";"), table.id);
     sink.line(FMT_COMPILE("  labelloc=t;"));
     sink.line(FMT_COMPILE("  rankdir=LR;"));
     sink.line(FMT_COMPILE("  edge [fontsize=10];"));
-    for (const auto& [stance, nodes] : gather_nodes(groups)) write_cluster(stance, nodes, sink);
-    for (const auto& [key, motions] : groups) write_edges(key, *motions, sink);
+    for (const auto& [stance, stance_nodes] : nodes) write_cluster(stance, stance_nodes, sink);
+    for (const Edge& edge : edges) write_edge(edge, sink);
     sink.line(FMT_COMPILE("}}"));
+    sink.flush();
+    return counts;
 }
 
 }  // namespace marrowvale_formats

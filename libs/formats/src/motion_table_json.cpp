@@ -3,6 +3,7 @@
 
 #include <marrowvale_formats/json_float.hpp>
 
+#include "forwarding_sink.hpp"
 #include "json_command.hpp"
 #include "sorted_entries.hpp"
 
@@ -68,8 +69,8 @@ struct fmt::formatter<marrowvale_formats::JsonMotion> {
             out = fmt::format_to(out,
                                  FMT_COMPILE("{}{{\"anim_id\": {}, \"start_frame\": {}, "
                                              "\"end_frame\": {}, \"fps\": {}}}"),
-                                 separator, marrowvale_formats::JsonId{anim.anim_id}, anim.start_frame,
-                                 anim.end_frame, JsonFloat{anim.fps});
+                                 separator, marrowvale_formats::JsonId{anim.anim_id},
+                                 anim.start_frame, anim.end_frame, JsonFloat{anim.fps});
             separator = ", ";
         }
         return fmt::format_to(out, FMT_COMPILE("], \"velocity\": {}, \"omega\": {}}}"),
@@ -140,7 +141,8 @@ void write_links(const MotionTable& table, LineSink& sink) {
 
 }  // namespace
 
-void write_motion_table_json(const MotionTable& table, LineSink& sink) {
+void write_motion_table_json(const MotionTable& table, TextSink& out) {
+    ForwardingSink sink(out);
     sink.line(FMT_COMPILE("{{\"id\": {}, {},"), JsonId{table.id},
               JsonCommand{"default_style", table.default_style});
     write_style_defaults(table, sink);
@@ -148,6 +150,13 @@ void write_motion_table_json(const MotionTable& table, LineSink& sink) {
     write_motion_list("modifiers", table.modifiers, SubstateOrder::Modifier, sink);
     write_links(table, sink);
     sink.line(FMT_COMPILE("}}"));
+    sink.flush();
+}
+
+std::string motion_table_json(const MotionTable& table) {
+    StringTextSink sink;
+    write_motion_table_json(table, sink);
+    return sink.text();
 }
 
 }  // namespace marrowvale_formats

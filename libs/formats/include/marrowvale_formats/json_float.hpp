@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <marrowvale_formats/export.hpp>
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -16,7 +18,7 @@ struct JsonFloat {
 };
 
 // Appends the text of `number` to `out`.
-void append_json_float(fmt::memory_buffer& out, JsonFloat number);
+MARROWVALE_FORMATS_EXPORT void append_json_float(fmt::memory_buffer& out, JsonFloat number);
 
 }  // namespace marrowvale_formats
 
