@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "json_command.hpp"
 
+#include <marrowvale_formats/key_substate.hpp>
+
 #include <marrowvale_vocabulary/motion_command_names.hpp>
 
 #include <fmt/compile.h>
@@ -44,6 +46,12 @@ std::optional<std::uint32_t> resolved_substate(std::uint32_t substate, SubstateO
         if (motion_command_name(class_byte | substate)) return class_byte | substate;
     }
     return std::nullopt;
+}
+
+std::optional<std::uint32_t> key_substate(std::uint32_t key, KeyKind kind) {
+    return resolved_substate(substate_of_key(key), kind == KeyKind::Cycle
+                                                       ? SubstateOrder::Cycle
+                                                       : SubstateOrder::Modifier);
 }
 
 void append_json(fmt::memory_buffer& out, JsonId id) {
