@@ -71,8 +71,8 @@ int run_motion_table(const Context& context, const MotionTableArguments& argumen
         case TableFormat::Dot: {
             const auto drawn = marrowvale_formats::write_motion_table_dot(*table, sink);
             if (drawn.cut()) {
-                context.console.error_line(fmt::format(
-                    "marrowvale: {}: the graph leaves out {} of {} nodes and {} of {} edges, to "
+                context.report_archive(fmt::format(
+                    "motion table {}: the graph leaves out {} of {} nodes and {} of {} edges, to "
                     "stay small enough for Graphviz to draw",
                     format_id(arguments.id), drawn.nodes_left_out, drawn.nodes,
                     drawn.edges_left_out, drawn.edges));

@@ -15,7 +15,7 @@ public:
     void write(std::string_view lines) override { out_.write(lines); }
 
     // A write has failed; the failure itself is kept by standard output.
-    bool failed() const { return out_.failed(); }
+    bool failed() const override { return out_.failed(); }
 
 private:
     StandardOutput& out_;

@@ -19,6 +19,9 @@ public:
 
     // Receives the next chunk of lines.
     virtual void write(std::string_view lines) = 0;
+
+    // A write has failed and the rest would be lost: a long text may stop early.
+    virtual bool failed() const { return false; }
 };
 
 // Gathers the whole text in memory.
