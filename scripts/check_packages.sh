@@ -33,10 +33,16 @@ holds() { dpkg-deb -c "$1" | awk '{print $6}' | grep -v '/$' | sed 's|^\./||'; }
 holds "$runtime" | grep -v '^usr/share/doc/' | grep -vq '^usr/lib/[^/]*/libmarrowvale_[a-z]*\.so\.0' \
   && fail "$runtime holds more than the shared libraries"
 holds "$runtime" | grep -q 'libmarrowvale_dat\.so\.0\.' || fail "$runtime has no libmarrowvale_dat"
+holds "$runtime" | grep -q 'libmarrowvale_formats\.so\.0\.' \
+  || fail "$runtime has no libmarrowvale_formats"
 holds "$development" | grep -q '^usr/include/marrowvale_dat/dat_database.hpp$' \
   || fail "$development has no headers"
 holds "$development" | grep -q '^usr/include/marrowvale_dat/export.hpp$' \
   || fail "$development has no export header"
+for header in motion_table_json.hpp export.hpp; do
+  holds "$development" | grep -q "^usr/include/marrowvale_formats/$header\$" \
+    || fail "$development has no marrowvale_formats/$header"
+done
 holds "$development" | grep -q '/cmake/marrowvale/marrowvaleConfig.cmake$' \
   || fail "$development has no CMake package"
 holds "$development" | grep -q '/pkgconfig/marrowvale.pc$' || fail "$development has no marrowvale.pc"
