@@ -86,13 +86,15 @@ struct Edge {
     const MotionData* data;
 };
 
-// Every transition, by outer key, then inner key; and how many there are in all.
+// The first `limit` transitions between drawn nodes, by outer key, then inner key; `total` is
+// given the count of every transition, drawn or not.
 std::vector<Edge> drawn_edges(const LinkGroups& groups, const NodesByStance& drawn,
                               std::size_t limit, std::size_t& total) {
     std::vector<Edge> edges;
     total = 0;
     for (const auto& [key, motions] : groups) {
         total += motions->size();
+        if (edges.size() == limit) continue;
         const auto stance = drawn.find(stance_of_key(key));
         if (stance == drawn.end() || !stance->second.sources.contains(substate_of_key(key)))
             continue;

@@ -10,8 +10,8 @@
 
 namespace marrowvale_formats {
 
-// How much of a table a graph draws. Graphviz lays out 5,000 nodes and 5,000 edges in seconds;
-// with hundreds of thousands it runs for minutes and may crash.
+// How much of a table a graph draws. Graphviz lays out 5,000 nodes, or 5,000 edges in one
+// stance, within half a minute; with hundreds of thousands it runs for minutes and may crash.
 struct DotLimits {
     std::size_t nodes = 5000;
     std::size_t edges = 5000;
