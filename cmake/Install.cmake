@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # What `cmake --install` puts in the prefix: the libraries (archives, or shared libraries with
 # BUILD_SHARED_LIBS), their public headers, a CMake package (find_package(marrowvale CONFIG) gives
-# marrowvale::dat and marrowvale::common) and the pkg-config file marrowvale.pc; the marrowvale
+# marrowvale::dat, marrowvale::common and marrowvale::formats) and the pkg-config file marrowvale.pc; the marrowvale
 # program with its manual page and bash completion. Both package files find the rest of the
 # install tree relative to themselves, so a tree installed with --prefix or moved still works.
 #
@@ -14,7 +14,7 @@ include(CMakePackageConfigHelpers)
 
 set(marrowvale_cmake_dir "${CMAKE_INSTALL_LIBDIR}/cmake/marrowvale")
 
-install(TARGETS marrowvale_common marrowvale_dat
+install(TARGETS marrowvale_common marrowvale_dat marrowvale_formats
   EXPORT marrowvale_targets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development
@@ -23,9 +23,10 @@ install(TARGETS marrowvale_common marrowvale_dat
 install(DIRECTORY
   "${marrowvale_SOURCE_DIR}/libs/common/include/marrowvale_common"
   "${marrowvale_SOURCE_DIR}/libs/archive/include/marrowvale_dat"
+  "${marrowvale_SOURCE_DIR}/libs/formats/include/marrowvale_formats"
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
 # The export macros, generated for this build's kind of library.
-foreach(library IN ITEMS marrowvale_common marrowvale_dat)
+foreach(library IN ITEMS marrowvale_common marrowvale_dat marrowvale_formats)
   get_target_property(export_header ${library}_objects MARROWVALE_EXPORT_HEADER)
   install(FILES "${export_header}" DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${library}
           COMPONENT development)
@@ -63,8 +64,9 @@ install(FILES
 
 # pkg-config: the prefix relative to the .pc file's own folder. A static marrowvale_dat needs
 # {fmt} at link time, so {fmt} is a public requirement then and a private one for a shared build.
-# marrowvale_common is linked only once it is a compiled library.
-set(pc_libs "-lmarrowvale_dat")
+# marrowvale_common is linked only once it is a compiled library; the formats, above the archive
+# library, come first.
+set(pc_libs "-lmarrowvale_formats -lmarrowvale_dat")
 get_target_property(common_type marrowvale_common TYPE)
 if(NOT common_type STREQUAL "INTERFACE_LIBRARY")
   string(APPEND pc_libs " -lmarrowvale_common")
@@ -74,7 +76,8 @@ string(PREPEND pc_libs "-lmarrowvale_selections ")
 get_target_property(dat_type marrowvale_dat TYPE)
 if(dat_type STREQUAL "STATIC_LIBRARY")
   set(pc_requires "Requires: fmt")
-  set(pc_cflags " -DMARROWVALE_COMMON_STATIC_DEFINE -DMARROWVALE_DAT_STATIC_DEFINE")
+  set(pc_cflags
+      " -DMARROWVALE_COMMON_STATIC_DEFINE -DMARROWVALE_DAT_STATIC_DEFINE -DMARROWVALE_FORMATS_STATIC_DEFINE")
 else()
   set(pc_requires "Requires.private: fmt")
   set(pc_cflags "")

@@ -34,8 +34,8 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY "=")
 # The tool links the runtime package's libraries, found in this build tree.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
-  "${marrowvale_BINARY_DIR}/libs/archive" "${marrowvale_BINARY_DIR}/libs/common")
-list(APPEND CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${marrowvale_BINARY_DIR}/libs/selections")
+  "${marrowvale_BINARY_DIR}/libs/archive" "${marrowvale_BINARY_DIR}/libs/common"
+  "${marrowvale_BINARY_DIR}/libs/formats" "${marrowvale_BINARY_DIR}/libs/selections")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://marrowvale.invalid")
 
 # Each description: a summary line, then the text under it (CPack indents it as Debian's control
@@ -46,7 +46,8 @@ set(CPACK_COMPONENT_RUNTIME_DESCRIPTION
   "Reads packed data archives and their motion tables: shared libraries
 The archive library: the header, the directory tree, block chains and decompression of
 portal.dat archives, opened read-only with every byte treated as untrusted, and the reader of
-the motion tables they hold.")
+the motion tables they hold; the formats library, which writes a motion table as JSON, as a
+Graphviz graph and as the inspection report.")
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libmarrowvale-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
@@ -55,7 +56,7 @@ set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
 set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION
   "Reads packed data archives and their motion tables: development files
 Headers, link names, the CMake package (find_package(marrowvale)) and the pkg-config file
-(marrowvale.pc) of the archive library.")
+(marrowvale.pc) of the archive library and the formats library.")
 
 set(CPACK_DEBIAN_TOOL_PACKAGE_NAME marrowvale)
 set(CPACK_DEBIAN_TOOL_PACKAGE_SECTION utils)

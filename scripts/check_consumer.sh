@@ -51,9 +51,14 @@ if [ -d apps/marrowvale ] && [ -e "$build/apps/marrowvale/marrowvale" ]; then
   done
   tool="$work/prefix/bin/marrowvale"
 fi
+for header in marrowvale_formats/motion_table_json.hpp marrowvale_formats/export.hpp; do
+  [ -e "$work/prefix/include/$header" ] || fail "the install tree has no include/$header"
+done
 if [ "$shared" = ON ]; then
-  find "$work/prefix" -name 'libmarrowvale_dat.so.0' | grep -q . \
-    || fail "the shared install tree has no libmarrowvale_dat.so.0"
+  for library in libmarrowvale_dat.so.0 libmarrowvale_formats.so.0; do
+    find "$work/prefix" -name "$library" | grep -q . \
+      || fail "the shared install tree has no $library"
+  done
 fi
 
 python=$(sed -n 's/^MARROWVALE_BUILD_PYTHON:[A-Z]*=//p' "$build/CMakeCache.txt")
@@ -186,6 +191,11 @@ if [ -n "$tool" ]; then
   bytes=$(LD_LIBRARY_PATH="$libdir" "$tool" -a "$work/portal.dat" cat 0x09000001 | wc -c)
   grep -q "^0x09000001: $bytes bytes" <<<"$read_line" \
     || fail "read_into_buffer reads other than the $bytes bytes marrowvale cat gives"
+  # The formats library writes what the tool writes.
+  LD_LIBRARY_PATH="$libdir" "$tool" -a "$work/portal.dat" motion-table 0x09000001 --format json \
+    >"$work/tool_table.json"
+  diff <(section "$out" "motion_table_json portal.dat") "$work/tool_table.json" >&2 \
+    || fail "motion_table_json and marrowvale motion-table --format json write other text"
 fi
 echo "$listing" | tail -n 1
 echo "$read_line"

@@ -35,12 +35,18 @@ holds "$runtime" | grep -v '^usr/share/doc/' | grep -vq '^usr/lib/[^/]*/libmarro
 holds "$runtime" | grep -q 'libmarrowvale_dat\.so\.0\.' || fail "$runtime has no libmarrowvale_dat"
 holds "$runtime" | grep -q 'libmarrowvale_selections\.so\.0\.' \
   || fail "$runtime has no libmarrowvale_selections"
+holds "$runtime" | grep -q 'libmarrowvale_formats\.so\.0\.' \
+  || fail "$runtime has no libmarrowvale_formats"
 holds "$development" | grep -q '^usr/include/marrowvale_dat/dat_database.hpp$' \
   || fail "$development has no headers"
 holds "$development" | grep -q '^usr/include/marrowvale_dat/export.hpp$' \
   || fail "$development has no export header"
 holds "$development" | grep -q '^usr/include/marrowvale_selections/entry_selection.hpp$' \
   || fail "$development has no selections headers"
+for header in motion_table_json.hpp export.hpp; do
+  holds "$development" | grep -q "^usr/include/marrowvale_formats/$header\$" \
+    || fail "$development has no marrowvale_formats/$header"
+done
 holds "$development" | grep -q '/cmake/marrowvale/marrowvaleConfig.cmake$' \
   || fail "$development has no CMake package"
 holds "$development" | grep -q '/pkgconfig/marrowvale.pc$' || fail "$development has no marrowvale.pc"

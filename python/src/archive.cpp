@@ -5,6 +5,7 @@
 #include "entry_type.hpp"
 #include "file_id_argument.hpp"
 #include "file_reads.hpp"
+#include "motion_table_dicts.hpp"
 #include "motion_table_text.hpp"
 #include "python_errors.hpp"
 #include "verification.hpp"
@@ -248,21 +249,18 @@ py::object Archive::motion_table(py::handle id) const {
     const std::uint32_t file_id = file_id_argument(id);
     const std::vector<std::uint8_t> bytes =
         fetch_or_raise(open, file_id, open->database.files().find(file_id), false, path_);
-    std::expected<std::string, TableFailure> json;
+    std::expected<marrowvale_dat::file_type::motion_table::MotionTable, TableFailure> table;
     {
         const py::gil_scoped_release release;
-        json = motion_table_json(file_id, bytes);
+        table = read_motion_table(file_id, bytes);
     }
-    if (!json) {
-        raise_dat_error(json.error().error, {.message = json.error().message,
-                                             .file_id = file_id,
-                                             .offset = json.error().position,
-                                             .archive_path = path_});
+    if (!table) {
+        raise_dat_error(table.error().error, {.message = table.error().message,
+                                              .file_id = file_id,
+                                              .offset = table.error().position,
+                                              .archive_path = path_});
     }
-    const py::str text = py::reinterpret_steal<py::str>(
-        PyUnicode_DecodeUTF8(json->data(), static_cast<Py_ssize_t>(json->size()), "strict"));
-    if (!text) throw py::error_already_set();
-    return py::module_::import("marrowvale._motion_table").attr("from_json")(text);
+    return motion_table_dict(*table);
 }
 
 py::list Archive::verify(unsigned jobs) const {

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "motion_table_text.hpp"
 
-#include <marrowvale_tool_formats/motion_table_json.hpp>
-#include <motion_table_report/line_sink.hpp>
-
 #include <marrowvale_dat/file_type/motion_table.hpp>
 
 #include <fmt/format.h>
+
+#include <utility>
 
 namespace marrowvale_python {
 
@@ -29,18 +28,16 @@ std::string table_failure_message(std::uint32_t id, const marrowvale_dat::ReadEr
     return message;
 }
 
-std::expected<std::string, TableFailure> motion_table_json(std::uint32_t id,
-                                                           std::span<const std::uint8_t> bytes) {
+std::expected<motion_table::MotionTable, TableFailure> read_motion_table(
+    std::uint32_t id, std::span<const std::uint8_t> bytes) {
     auto cursor = marrowvale_dat::ByteCursor::borrowing(bytes);
-    const auto table = motion_table::MotionTable::read(cursor);
+    auto table = motion_table::MotionTable::read(cursor);
     if (!table) {
         return std::unexpected(TableFailure{
             marrowvale_dat::DatError(table.error()),
             table_failure_message(id, table.error(), cursor.bytes().size()), cursor.position()});
     }
-    motion_table_report::StringSink sink;
-    marrowvale_tool::write_motion_table_json(*table, sink);
-    return sink.text();
+    return std::move(*table);
 }
 
 }  // namespace marrowvale_python

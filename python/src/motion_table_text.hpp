@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// A motion table as the tool's JSON text (marrowvale motion-table ID --format json), which
-// marrowvale._motion_table turns into dicts and lists. Called without the GIL.
+// A motion table read from a file's bytes, with the tool's words when it cannot be read. Called
+// without the GIL.
 
 #include <marrowvale_dat/error.hpp>
+#include <marrowvale_dat/file_type/motion_table.hpp>
 
 #include <cstdint>
 #include <expected>
@@ -22,8 +23,8 @@ struct TableFailure {
 };
 
 // Table `id`, read from `bytes` where they lie.
-std::expected<std::string, TableFailure> motion_table_json(std::uint32_t id,
-                                                           std::span<const std::uint8_t> bytes);
+std::expected<marrowvale_dat::file_type::motion_table::MotionTable, TableFailure> read_motion_table(
+    std::uint32_t id, std::span<const std::uint8_t> bytes);
 
 // The motion table reader's words for a table that could not be read, with the tool's note when
 // the id is not of a motion table: "... (file 0x01000001 has type 0x01, not 0x09)".

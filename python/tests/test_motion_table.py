@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
-"""Motion tables as the tool's JSON gives them: equal to json.loads of the tool's output, but
-for ids (ints here, strings there) and NaN and infinities (floats here, strings there)."""
+"""Motion tables as the tool's JSON gives them: equal to json.loads of the tool's output, fields in
+the same order, but for ids (ints here, strings there) and NaN and infinities (floats here,
+strings there). The package makes its dicts from the parsed table, never from that text."""
 
 from __future__ import annotations
 
@@ -31,9 +32,10 @@ def as_python(value: Any) -> Any:
 
 
 def comparable(value: Any) -> Any:
-    """NaN, which equals nothing, as a marker that equals itself."""
+    """NaN, which equals nothing, as a marker that equals itself; each dict's keys, in order, beside
+    it, so that the fields are compared in the order the tool writes them too."""
     if isinstance(value, dict):
-        return {key: comparable(item) for key, item in value.items()}
+        return (list(value), {key: comparable(item) for key, item in value.items()})
     if isinstance(value, list):
         return [comparable(item) for item in value]
     if isinstance(value, float) and math.isnan(value):

@@ -10,6 +10,9 @@
 #include "display.hpp"
 #include "options.hpp"
 #include "pass_reader.hpp"
+#include "stdout_sink.hpp"
+
+#include <marrowvale_formats/entries_json.hpp>
 
 #include <marrowvale_common/try.hpp>
 #include <marrowvale_selections/entry_selection.hpp>
@@ -78,39 +81,6 @@ void write_bare(const Context& context, const std::vector<DatFileEntry>& entries
         fmt::format_to(fmt::appender(out), FMT_COMPILE("0x{:08X}\n"), entries[i].id);
         write_in_pieces(context, out);
     }
-    context.out.write(std::string_view(out.data(), out.size()));
-}
-
-void json_object(fmt::memory_buffer& out, const DatFileEntry& entry,
-                 const std::optional<LongSize>& long_size) {
-    fmt::format_to(fmt::appender(out),
-                   FMT_COMPILE("{{\"id\": \"0x{:08X}\", \"bit_flags\": {}, \"offset\": {}, "
-                               "\"size\": {}, \"timestamp\": {}, \"version\": {}"),
-                   entry.id, entry.bit_flags, entry.offset, entry.size, entry.timestamp,
-                   entry.version);
-    if (long_size) {
-        if (*long_size) {
-            fmt::format_to(fmt::appender(out), FMT_COMPILE(", \"uncompressed_size\": {}"),
-                           **long_size);
-        } else {
-            fmt::format_to(fmt::appender(out), FMT_COMPILE(", \"uncompressed_size\": null"));
-        }
-    }
-    out.push_back('}');
-}
-
-void write_json(const Context& context, const std::vector<DatFileEntry>& entries,
-                const std::vector<LongSize>& long_sizes) {
-    fmt::memory_buffer out;
-    out.append(std::string_view(entries.empty() ? "[" : "[\n"));
-    for (std::size_t i = 0; i < entries.size() && !context.out.failed(); ++i) {
-        std::optional<LongSize> long_size;
-        if (!long_sizes.empty()) long_size = long_sizes[i];
-        json_object(out, entries[i], long_size);
-        out.append(std::string_view(i + 1 < entries.size() ? ",\n" : "\n"));
-        write_in_pieces(context, out);
-    }
-    out.append(std::string_view("]\n"));
     context.out.write(std::string_view(out.data(), out.size()));
 }
 
@@ -233,8 +203,7 @@ std::optional<LsSort> sort_of(std::string_view name) {
 int run_ls(const Context& context, const LsArguments& arguments) {
     auto archive = open_archive(context, {}, arguments.salvage);
     if (!archive) return EXIT_FAILED;
-    ResolvedSelection selected =
-        resolve_selection(arguments.selection, archive->database.files());
+    ResolvedSelection selected = resolve_selection(arguments.selection, archive->database.files());
     std::vector<DatFileEntry> entries = std::move(selected.entries);
     int status = status_after_losses(EXIT_OK, archive->database);
     for (const auto& unmatched : selected.unmatched) {
@@ -263,7 +232,8 @@ int run_ls(const Context& context, const LsArguments& arguments) {
         }
     }
     if (arguments.json) {
-        write_json(context, entries, long_sizes);
+        StdoutSink sink(context.out);
+        marrowvale_formats::write_entries_json(entries, long_sizes, sink);
     } else {
         Columns(entries, long_sizes, arguments).write(context);
     }

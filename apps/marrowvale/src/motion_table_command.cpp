@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // motion-table: one table as the inspection report, as JSON or as a Graphviz graph.
 
-#include <marrowvale_tool_formats/motion_table_dot.hpp>
-#include <marrowvale_tool_formats/motion_table_json.hpp>
+#include <marrowvale_formats/motion_table_dot.hpp>
+#include <marrowvale_formats/motion_table_json.hpp>
+#include <marrowvale_formats/motion_table_report_text.hpp>
 
 #include "commands.hpp"
 #include "display.hpp"
@@ -10,7 +11,6 @@
 #include "stdout_sink.hpp"
 
 #include <marrowvale_selections/file_id.hpp>
-#include <motion_table_report/report.hpp>
 
 #include <marrowvale_dat/file_type/motion_table.hpp>
 
@@ -28,8 +28,6 @@ using marrowvale_selections::type_of;
 namespace {
 
 using marrowvale_dat::file_type::motion_table::FILE_TYPE;
-// The inspection report names the human character, whose table this is.
-using motion_table_report::HUMAN_MOTION_TABLE_ID;
 
 // A failure on a file of another type most likely comes from a mistyped id: the message says so.
 std::string with_type_note(std::string message, std::uint32_t id) {
@@ -68,19 +66,23 @@ int run_motion_table(const Context& context, const MotionTableArguments& argumen
     StdoutSink sink(context.out);
     switch (arguments.format) {
         case TableFormat::Report:
-            motion_table_report::write_report(*table, sink,
-                                              arguments.id == HUMAN_MOTION_TABLE_ID
-                                                  ? motion_table_report::TableOwner::HumanCharacter
-                                                  : motion_table_report::TableOwner::Unnamed);
+            marrowvale_formats::write_motion_table_report(*table, arguments.id, sink);
             break;
         case TableFormat::Json:
-            write_motion_table_json(*table, sink);
+            marrowvale_formats::write_motion_table_json(*table, sink);
             break;
-        case TableFormat::Dot:
-            write_motion_table_dot(*table, sink);
+        case TableFormat::Dot: {
+            const auto drawn = marrowvale_formats::write_motion_table_dot(*table, sink);
+            if (drawn.cut()) {
+                context.report_archive(fmt::format(
+                    "motion table {}: the graph leaves out {} of {} nodes and {} of {} edges, to "
+                    "stay small enough for Graphviz to draw",
+                    format_id(arguments.id), drawn.nodes_left_out, drawn.nodes,
+                    drawn.edges_left_out, drawn.edges));
+            }
             break;
+        }
     }
-    sink.flush();
     return EXIT_OK;
 }
 

@@ -3,21 +3,21 @@
 
 #include <marrowvale_tool/output.hpp>
 
-#include <motion_table_report/line_sink.hpp>
+#include <marrowvale_formats/text_sink.hpp>
 
 namespace marrowvale_tool {
 
-// Hands a report's lines to standard output, whose checked writes keep any failure.
-class StdoutSink final : public motion_table_report::LineSink {
+// Hands a format's lines to standard output, whose checked writes keep any failure.
+class StdoutSink final : public marrowvale_formats::TextSink {
 public:
-    explicit StdoutSink(StandardOutput& out);
+    explicit StdoutSink(StandardOutput& out) : out_(out) {}
+
+    void write(std::string_view lines) override { out_.write(lines); }
 
     // A write has failed; the failure itself is kept by standard output.
-    bool failed() const { return out_.failed(); }
+    bool failed() const override { return out_.failed(); }
 
 private:
-    void deliver(std::string_view lines) override;
-
     StandardOutput& out_;
 };
 

@@ -22,6 +22,9 @@
 #ifndef MARROWVALE_INSPECT_PATH
 #error "MARROWVALE_INSPECT_PATH must name the inspection program"
 #endif
+#ifndef MARROWVALE_JSON_EXAMPLE_PATH
+#error "MARROWVALE_JSON_EXAMPLE_PATH must name examples/motion_table_json"
+#endif
 
 namespace marrowvale_tool_test {
 namespace {
@@ -142,6 +145,20 @@ TEST(MotionTable, JsonIsOneDocumentOfTheTable) {
     }
 }
 
+// A program of another project, over the installed formats library, writes the same text.
+TEST(MotionTable, TheJsonExampleWritesWhatTheToolWrites) {
+    const ToolArchive archive = sound_archive();
+    for (const std::uint32_t id : {HUMAN_TABLE_ID, CREATURE_TABLE_ID}) {
+        const std::string hex = fmt::format("0x{:08X}", id);
+        const ToolRun run =
+            run_tool({"motion-table", hex, "--format", "json", "-a", archive.path()});
+        const auto example =
+            marrowvale_testing::run_child(MARROWVALE_JSON_EXAMPLE_PATH, {archive.path(), hex}, {});
+        EXPECT_EQ(example.exit_status, 0) << example.err;
+        EXPECT_EQ(example.out, run.out) << hex;
+    }
+}
+
 TEST(MotionTable, TheGraphIsOneThatGraphvizDraws) {
     const ToolArchive archive = sound_archive();
     const ToolRun run =
@@ -157,6 +174,30 @@ TEST(MotionTable, TheGraphIsOneThatGraphvizDraws) {
         marrowvale_testing::run_child(dot.string(), {"-Tsvg", graph.path().string()}, {});
     EXPECT_EQ(drawn.exit_status, 0) << drawn.err;
     EXPECT_NE(drawn.out.find("<svg"), std::string::npos);
+}
+
+// 200,000 link groups without records would be 200,000 nodes: the graph keeps 5,000, and both
+// the graph and standard error say what it left out.
+TEST(MotionTable, AGraphTooLargeToDrawIsCutAndSaysSo) {
+    constexpr std::uint32_t GROUPS = 200'000;
+    marrowvale_test_support::MotionTableBytes table;
+    table.u32(0x0900'0005).u32(0x8000'003D).count(0).map_count(0).map_count(0).count(GROUPS);
+    for (std::uint32_t i = 0; i < GROUPS; ++i) {
+        table.u32(((0x3C + i / 50'000) << 16) | (i % 50'000)).map_count(0);
+    }
+    const ToolArchive archive = archive_of_files({{.id = 0x0900'0005, .bytes = table.bytes()}});
+    const ToolRun run =
+        run_tool({"motion-table", "0x09000005", "--format", "dot", "-a", archive.path()});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.err, "marrowvale: " + archive.path() +
+                           ": motion table 0x09000005: the graph leaves out 195000 of 200000 "
+                           "nodes and 0 of 0 edges, to stay small enough for Graphviz to draw\n");
+    EXPECT_TRUE(
+        run.out.starts_with("digraph motion_table {\n  // left out: 195000 of 200000 "
+                            "nodes and 0 of 0 edges, to draw at most 5000 nodes and 5000 "
+                            "edges\n"))
+        << run.out.substr(0, 200);
+    EXPECT_TRUE(run.out.ends_with("}\n"));
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <motion_table_report/line_sink.hpp>
+#include <marrowvale_formats/export.hpp>
+#include <marrowvale_formats/text_sink.hpp>
 
 #include <marrowvale_dat/file_type/motion_table.hpp>
 
-namespace marrowvale_tool {
+#include <string>
 
-// The whole table as one JSON object, written to `sink` line by line as it goes:
+namespace marrowvale_formats {
+
+// The whole table as one JSON object, written to `sink` as it goes:
 //
 //   {"id": X, "default_style": X, "default_style_name": S,
 //    "style_defaults": [{"style": X, "style_name": S, "substate": X, "substate_name": S}, ...],
@@ -28,7 +31,11 @@ namespace marrowvale_tool {
 // "0x0003", with a null name. N is an integer as stored (frames signed); F is a float as
 // JsonFloat writes it. One line per style default, cycle, modifier and link record, so the text
 // stays valid and readable at any size.
-void write_motion_table_json(const marrowvale_dat::file_type::motion_table::MotionTable& table,
-                             motion_table_report::LineSink& sink);
+MARROWVALE_FORMATS_EXPORT void write_motion_table_json(
+    const marrowvale_dat::file_type::motion_table::MotionTable& table, TextSink& sink);
 
-}  // namespace marrowvale_tool
+// The same JSON as one string.
+MARROWVALE_FORMATS_EXPORT std::string motion_table_json(
+    const marrowvale_dat::file_type::motion_table::MotionTable& table);
+
+}  // namespace marrowvale_formats

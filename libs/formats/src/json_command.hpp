@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-namespace marrowvale_tool {
+namespace marrowvale_formats {
 
 // The forms in which a motion table's JSON gives ids, so that scripts match them as text and
 // people read them as the report shows them.
@@ -64,17 +64,17 @@ struct JsonFormatter {
     }
 };
 
-}  // namespace marrowvale_tool
+}  // namespace marrowvale_formats
 
 template <>
-struct fmt::formatter<marrowvale_tool::JsonId>
-    : marrowvale_tool::JsonFormatter<marrowvale_tool::JsonId> {};
+struct fmt::formatter<marrowvale_formats::JsonId>
+    : marrowvale_formats::JsonFormatter<marrowvale_formats::JsonId> {};
 template <>
-struct fmt::formatter<marrowvale_tool::JsonCommand>
-    : marrowvale_tool::JsonFormatter<marrowvale_tool::JsonCommand> {};
+struct fmt::formatter<marrowvale_formats::JsonCommand>
+    : marrowvale_formats::JsonFormatter<marrowvale_formats::JsonCommand> {};
 template <>
-struct fmt::formatter<marrowvale_tool::JsonKey>
-    : marrowvale_tool::JsonFormatter<marrowvale_tool::JsonKey> {};
+struct fmt::formatter<marrowvale_formats::JsonKey>
+    : marrowvale_formats::JsonFormatter<marrowvale_formats::JsonKey> {};
 template <>
-struct fmt::formatter<marrowvale_tool::JsonDestination>
-    : marrowvale_tool::JsonFormatter<marrowvale_tool::JsonDestination> {};
+struct fmt::formatter<marrowvale_formats::JsonDestination>
+    : marrowvale_formats::JsonFormatter<marrowvale_formats::JsonDestination> {};

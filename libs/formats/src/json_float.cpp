@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include <marrowvale_tool_formats/json_float.hpp>
+#include <marrowvale_formats/json_float.hpp>
 
 #include <fmt/compile.h>
 
 #include <cmath>
 #include <string_view>
 
-namespace marrowvale_tool {
+namespace marrowvale_formats {
 
 void append_json_float(fmt::memory_buffer& out, JsonFloat number) {
     const float value = number.value;
@@ -23,4 +23,4 @@ void append_json_float(fmt::memory_buffer& out, JsonFloat number) {
     if (written.find_first_of(".e") == std::string_view::npos) append(".0");
 }
 
-}  // namespace marrowvale_tool
+}  // namespace marrowvale_formats

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include <marrowvale_tool_formats/dot_text.hpp>
+#include <marrowvale_formats/dot_text.hpp>
 
 #include <motion_table_report/labels.hpp>
 
@@ -8,7 +8,7 @@
 #include <fmt/compile.h>
 #include <fmt/format.h>
 
-namespace marrowvale_tool {
+namespace marrowvale_formats {
 
 using common::motion_command_names::motion_command_name;
 namespace class_byte = common::motion_command_names::class_byte;
@@ -50,4 +50,4 @@ std::string stance_text(std::uint32_t stance) {
     return fmt::format(FMT_COMPILE("0x{:08X}"), stance);
 }
 
-}  // namespace marrowvale_tool
+}  // namespace marrowvale_formats

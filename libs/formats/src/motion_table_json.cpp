@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include <marrowvale_tool_formats/motion_table_json.hpp>
+#include <marrowvale_formats/motion_table_json.hpp>
 
-#include <marrowvale_tool_formats/json_float.hpp>
+#include <marrowvale_formats/json_float.hpp>
 
+#include "forwarding_sink.hpp"
 #include "json_command.hpp"
 #include "sorted_entries.hpp"
 
@@ -14,7 +15,7 @@
 #include <optional>
 #include <string_view>
 
-namespace marrowvale_tool {
+namespace marrowvale_formats {
 
 using marrowvale_dat::file_type::motion_table::AnimEntry;
 using marrowvale_dat::file_type::motion_table::MotionData;
@@ -34,15 +35,15 @@ struct JsonVector {
     const std::optional<Vector3>& vector;
 };
 
-}  // namespace marrowvale_tool
+}  // namespace marrowvale_formats
 
 template <>
-struct fmt::formatter<marrowvale_tool::JsonVector> {
+struct fmt::formatter<marrowvale_formats::JsonVector> {
     constexpr auto parse(fmt::format_parse_context& context) { return context.begin(); }
 
     template <class FormatContext>
-    auto format(const marrowvale_tool::JsonVector& json, FormatContext& context) const {
-        using marrowvale_tool::JsonFloat;
+    auto format(const marrowvale_formats::JsonVector& json, FormatContext& context) const {
+        using marrowvale_formats::JsonFloat;
         if (!json.vector) return fmt::format_to(context.out(), FMT_COMPILE("null"));
         const auto& [x, y, z] = *json.vector;
         return fmt::format_to(context.out(), FMT_COMPILE("{{\"x\": {}, \"y\": {}, \"z\": {}}}"),
@@ -51,13 +52,13 @@ struct fmt::formatter<marrowvale_tool::JsonVector> {
 };
 
 template <>
-struct fmt::formatter<marrowvale_tool::JsonMotion> {
+struct fmt::formatter<marrowvale_formats::JsonMotion> {
     constexpr auto parse(fmt::format_parse_context& context) { return context.begin(); }
 
     template <class FormatContext>
-    auto format(const marrowvale_tool::JsonMotion& json, FormatContext& context) const {
-        using marrowvale_tool::JsonFloat;
-        using marrowvale_tool::JsonVector;
+    auto format(const marrowvale_formats::JsonMotion& json, FormatContext& context) const {
+        using marrowvale_formats::JsonFloat;
+        using marrowvale_formats::JsonVector;
         const auto& data = json.data;
         auto out = fmt::format_to(context.out(),
                                   FMT_COMPILE("{{\"bitfield\": {}, \"flags\": {}, "
@@ -68,8 +69,8 @@ struct fmt::formatter<marrowvale_tool::JsonMotion> {
             out = fmt::format_to(out,
                                  FMT_COMPILE("{}{{\"anim_id\": {}, \"start_frame\": {}, "
                                              "\"end_frame\": {}, \"fps\": {}}}"),
-                                 separator, marrowvale_tool::JsonId{anim.anim_id}, anim.start_frame,
-                                 anim.end_frame, JsonFloat{anim.fps});
+                                 separator, marrowvale_formats::JsonId{anim.anim_id},
+                                 anim.start_frame, anim.end_frame, JsonFloat{anim.fps});
             separator = ", ";
         }
         return fmt::format_to(out, FMT_COMPILE("], \"velocity\": {}, \"omega\": {}}}"),
@@ -77,7 +78,7 @@ struct fmt::formatter<marrowvale_tool::JsonMotion> {
     }
 };
 
-namespace marrowvale_tool {
+namespace marrowvale_formats {
 
 namespace {
 
@@ -140,7 +141,8 @@ void write_links(const MotionTable& table, LineSink& sink) {
 
 }  // namespace
 
-void write_motion_table_json(const MotionTable& table, LineSink& sink) {
+void write_motion_table_json(const MotionTable& table, TextSink& out) {
+    ForwardingSink sink(out);
     sink.line(FMT_COMPILE("{{\"id\": {}, {},"), JsonId{table.id},
               JsonCommand{"default_style", table.default_style});
     write_style_defaults(table, sink);
@@ -148,6 +150,13 @@ void write_motion_table_json(const MotionTable& table, LineSink& sink) {
     write_motion_list("modifiers", table.modifiers, SubstateOrder::Modifier, sink);
     write_links(table, sink);
     sink.line(FMT_COMPILE("}}"));
+    sink.flush();
 }
 
-}  // namespace marrowvale_tool
+std::string motion_table_json(const MotionTable& table) {
+    StringTextSink sink;
+    write_motion_table_json(table, sink);
+    return sink.text();
+}
+
+}  // namespace marrowvale_formats

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace marrowvale_tool {
+namespace marrowvale_formats {
 
 // A map's entries in ascending key order, as (key, pointer to value): the table's maps have no
 // order of their own. The pointers stay valid while the map is unchanged.
@@ -19,4 +19,4 @@ std::vector<std::pair<std::uint32_t, const Value*>> sorted_entries(const Map& ma
     return entries;
 }
 
-}  // namespace marrowvale_tool
+}  // namespace marrowvale_formats

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include <marrowvale_tool_formats/motion_table_json.hpp>
+#include <marrowvale_formats/motion_table_json.hpp>
 
 #include <marrowvale_vocabulary/motion_command_names.hpp>
 
@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace marrowvale_tool {
+namespace marrowvale_formats {
 namespace {
 
 using marrowvale_dat::ByteCursor;
@@ -30,7 +30,6 @@ using marrowvale_dat::file_type::motion_table::MotionDataMap;
 using marrowvale_dat::file_type::motion_table::MotionTable;
 using marrowvale_dat::file_type::motion_table::Vector3;
 using marrowvale_test_support::MotionTableBytes;
-using motion_table_report::StringSink;
 // Keeps the fields in the order written, so that their order is checked too.
 using Json = nlohmann::ordered_json;
 using common::motion_command_names::motion_command_name;
@@ -44,11 +43,7 @@ MotionTable read_table(const std::vector<std::uint8_t>& bytes) {
     return std::move(*table);
 }
 
-std::string json_of(const MotionTable& table) {
-    StringSink sink;
-    write_motion_table_json(table, sink);
-    return sink.text();
-}
+std::string json_of(const MotionTable& table) { return motion_table_json(table); }
 
 Names field_names(const Json& object) {
     Names names;
@@ -383,4 +378,4 @@ TEST(MotionTableJson, ReadsBackForAHumanLikeTable) {
 }
 
 }  // namespace
-}  // namespace marrowvale_tool
+}  // namespace marrowvale_formats

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include <marrowvale_tool_formats/json_float.hpp>
+#include <marrowvale_formats/json_float.hpp>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace marrowvale_tool {
+namespace marrowvale_formats {
 namespace {
 
 std::string json_text(float value) {
@@ -86,4 +86,4 @@ TEST(JsonFloat, IsTheShortestDecimalThatReadsBackToTheSameFloat) {
 }
 
 }  // namespace
-}  // namespace marrowvale_tool
+}  // namespace marrowvale_formats

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include <marrowvale_tool_formats/dot_text.hpp>
-#include <marrowvale_tool_formats/motion_table_dot.hpp>
+#include <marrowvale_formats/dot_text.hpp>
+#include <marrowvale_formats/motion_table_dot.hpp>
 
 #include <marrowvale_sample_archive/sample_archive.hpp>
 #include <marrowvale_test_support/motion_table_writer.hpp>
@@ -16,13 +16,14 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
 
-namespace marrowvale_tool {
+namespace marrowvale_formats {
 namespace {
 
 using marrowvale_dat::ByteCursor;
@@ -31,7 +32,6 @@ using marrowvale_dat::file_type::motion_table::MotionData;
 using marrowvale_dat::file_type::motion_table::MotionTable;
 using marrowvale_test_support::MotionTableBytes;
 using marrowvale_test_support::TempDir;
-using motion_table_report::StringSink;
 using Json = nlohmann::json;
 
 TEST(DotQuoted, EscapesWhatTheParserOrTheLabelWouldReadOtherwise) {
@@ -92,7 +92,7 @@ Json render_with_dot(const std::string& graph) {
 }
 
 std::string dot_of(const MotionTable& table) {
-    StringSink sink;
+    StringTextSink sink;
     write_motion_table_dot(table, sink);
     return sink.text();
 }
@@ -240,5 +240,114 @@ TEST(MotionTableDot, RendersACreaturesTableFromTheSampleArchive) {
     EXPECT_EQ(labels, expected_labels);
 }
 
+// The nodes a graph declares and the edges it draws, by the names in its text.
+struct GraphText {
+    std::set<std::string> nodes;
+    std::vector<std::pair<std::string, std::string>> edges;
+    std::vector<std::string> comments;
+};
+
+GraphText read_graph_text(const std::string& graph) {
+    GraphText text;
+    std::istringstream lines(graph);
+    for (std::string line; std::getline(lines, line);) {
+        const auto first = line.find_first_not_of(' ');
+        if (first == std::string::npos) continue;
+        line.erase(0, first);
+        if (line.starts_with("//")) {
+            text.comments.push_back(line);
+        } else if (const auto arrow = line.find(" -> "); arrow != std::string::npos) {
+            const auto end = line.find(' ', arrow + 4);
+            text.edges.emplace_back(line.substr(0, arrow), line.substr(arrow + 4, end - arrow - 4));
+        } else if (line.starts_with("from_") || line.starts_with("to_")) {
+            text.nodes.insert(line.substr(0, line.find(' ')));
+        }
+    }
+    return text;
+}
+
+// Two stances: NonCombat's Ready leads to two substates, HandCombat's Ready to one; five nodes
+// and three edges in all, in the order the graph writes them: HandCombat (0x8000003C) first.
+MotionTable two_stance_table() {
+    MotionTableBytes bytes;
+    bytes.u32(0x0900'0079).u32(0x8000'003D).count(0).map_count(0).map_count(0);
+    bytes.count(2);
+    bytes.u32(0x003D'0003)
+        .map_count(2)
+        .entry(0x0000'0005, MotionData{})
+        .entry(0x0000'0012, MotionData{});
+    bytes.u32(0x003C'0003).map_count(1).entry(0x0000'0005, MotionData{});
+    return read_table(bytes.bytes());
+}
+
+TEST(MotionTableDot, DrawsAtMostItsLimitsAndCountsWhatItLeftOut) {
+    const struct {
+        DotLimits limits;
+        DotCounts counts;
+        std::size_t edges_drawn;
+    } cases[] = {
+        {{5, 3}, {5, 3, 0, 0}, 3},  // all of it, exactly at the limits
+        {{3, 3}, {5, 3, 2, 2}, 1},  // NonCombat's Ready without its destinations: no edge of it
+        {{2, 3}, {5, 3, 3, 2}, 1},  // HandCombat alone
+        {{5, 1}, {5, 3, 0, 2}, 1},  // every node, one edge
+        {{0, 0}, {5, 3, 5, 3}, 0},  // an empty graph, still a graph
+    };
+    const MotionTable table = two_stance_table();
+    for (const auto& [limits, counts, edges_drawn] : cases) {
+        SCOPED_TRACE(fmt::format("at most {} nodes, {} edges", limits.nodes, limits.edges));
+        StringTextSink sink;
+        const DotCounts drawn = write_motion_table_dot(table, sink, limits);
+        EXPECT_EQ(
+            std::tie(drawn.nodes, drawn.edges, drawn.nodes_left_out, drawn.edges_left_out),
+            std::tie(counts.nodes, counts.edges, counts.nodes_left_out, counts.edges_left_out));
+        const GraphText graph = read_graph_text(sink.text());
+        EXPECT_EQ(graph.nodes.size(), counts.nodes - counts.nodes_left_out);
+        EXPECT_EQ(graph.edges.size(), edges_drawn);
+        for (const auto& [from, to] : graph.edges) {
+            EXPECT_TRUE(graph.nodes.contains(from) && graph.nodes.contains(to)) << from << to;
+        }
+        if (counts.cut()) {
+            EXPECT_EQ(
+                graph.comments,
+                std::vector<std::string>{fmt::format(
+                    "// left out: {} of 5 nodes and {} of 3 edges, to draw at most {} nodes "
+                    "and {} edges",
+                    counts.nodes_left_out, counts.edges_left_out, limits.nodes, limits.edges)});
+        } else {
+            EXPECT_TRUE(graph.comments.empty());
+        }
+        EXPECT_TRUE(sink.text().ends_with("}\n"));
+    }
+}
+
+// 200,000 link groups without records are 200,000 nodes, more than Graphviz can lay out: the
+// graph keeps the first 5,000.
+TEST(MotionTableDot, ATableOfManyEmptyLinkGroupsDrawsFiveThousandNodes) {
+    constexpr std::uint32_t GROUPS = 200'000;
+    MotionTableBytes bytes;
+    bytes.u32(0x0900'007A).u32(0x8000'003D).count(0).map_count(0).map_count(0);
+    bytes.count(GROUPS);
+    // Four stances of 50,000 substates each.
+    for (std::uint32_t i = 0; i < GROUPS; ++i) {
+        bytes.u32(((0x3C + i / 50'000) << 16) | (i % 50'000)).map_count(0);
+    }
+    const MotionTable table = read_table(bytes.bytes());
+    ASSERT_EQ(table.links.size(), GROUPS);
+
+    StringTextSink sink;
+    const DotCounts drawn = write_motion_table_dot(table, sink);
+    EXPECT_EQ(std::tie(drawn.nodes, drawn.edges, drawn.nodes_left_out, drawn.edges_left_out),
+              std::make_tuple(std::size_t{GROUPS}, std::size_t{0}, std::size_t{GROUPS - 5000},
+                              std::size_t{0}));
+    const GraphText graph = read_graph_text(sink.text());
+    EXPECT_EQ(graph.nodes.size(), 5000u);
+    EXPECT_TRUE(graph.nodes.contains("from_8000003C_0000"));
+    EXPECT_TRUE(graph.nodes.contains("from_8000003C_1387"));  // the 5,000th
+    EXPECT_FALSE(graph.nodes.contains("from_8000003C_1388"));
+    EXPECT_EQ(graph.comments,
+              std::vector<std::string>{"// left out: 195000 of 200000 nodes and 0 of 0 edges, to "
+                                       "draw at most 5000 nodes and 5000 edges"});
+}
+
 }  // namespace
-}  // namespace marrowvale_tool
+}  // namespace marrowvale_formats

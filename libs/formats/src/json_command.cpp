@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "json_command.hpp"
 
+#include <marrowvale_formats/key_substate.hpp>
+
 #include <marrowvale_vocabulary/motion_command_names.hpp>
 
 #include <fmt/compile.h>
 
-namespace marrowvale_tool {
+namespace marrowvale_formats {
 
 using common::motion_command_names::motion_command_name;
 using motion_table_report::stance_of_key;
@@ -46,6 +48,12 @@ std::optional<std::uint32_t> resolved_substate(std::uint32_t substate, SubstateO
     return std::nullopt;
 }
 
+std::optional<std::uint32_t> key_substate(std::uint32_t key, KeyKind kind) {
+    return resolved_substate(substate_of_key(key), kind == KeyKind::Cycle
+                                                       ? SubstateOrder::Cycle
+                                                       : SubstateOrder::Modifier);
+}
+
 void append_json(fmt::memory_buffer& out, JsonId id) {
     fmt::format_to(fmt::appender(out), FMT_COMPILE("\"0x{:08X}\""), id.id);
 }
@@ -68,4 +76,4 @@ void append_json(fmt::memory_buffer& out, JsonDestination key) {
     append_substate(out, key.key, SubstateOrder::Cycle);
 }
 
-}  // namespace marrowvale_tool
+}  // namespace marrowvale_formats
