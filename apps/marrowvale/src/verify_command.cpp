@@ -33,6 +33,17 @@
 
 namespace marrowvale_tool {
 
+// What the command line gave the subcommand.
+namespace {
+
+struct VerifyArguments {
+    marrowvale_selections::Selection selection;  // every file when it has no element
+    bool json = false;
+    bool salvage = false;
+};
+
+}  // namespace
+
 using marrowvale_selections::format_id;
 using marrowvale_selections::resolve_selection;
 using marrowvale_selections::ResolvedSelection;
