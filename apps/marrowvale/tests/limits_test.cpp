@@ -24,6 +24,15 @@ using namespace std::chrono_literals;
 
 constexpr std::uint64_t MIB = std::uint64_t{1} << 20;
 
+// A sanitizer reserves terabytes of shadow memory at start, which no address-space limit leaves
+// room for: under one, these cases cannot run the program at all.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SKIP_UNDER_SANITIZERS() \
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit"
+#else
+#define SKIP_UNDER_SANITIZERS() static_cast<void>(0)
+#endif
+
 // Room for a few threads with stacks of 256 MiB, not for the 64 asked for. A program that hangs
 // is killed after a minute, and fails its case.
 ChildOptions few_threads() {
@@ -41,6 +50,7 @@ std::vector<std::string> with(std::vector<std::string> arguments,
 }
 
 TEST(Limits, ThreadsThatCannotStartAreDoneWithout) {
+    SKIP_UNDER_SANITIZERS();
     const ToolArchive archive = sample_archive(2000);
     const marrowvale_test_support::TempDir folder;
     const std::string free_to = (folder.path() / "free").string();
@@ -78,6 +88,7 @@ TEST(Limits, ThreadsThatCannotStartAreDoneWithout) {
 }
 
 TEST(Limits, ASignalEndsThePassWhateverItsThreadsDo) {
+    SKIP_UNDER_SANITIZERS();
     const ToolArchive archive = sample_archive(2000);
     const marrowvale_test_support::TempDir folder;
     struct Threads {
@@ -127,6 +138,7 @@ ToolArchive archive_with_a_long_run() {
 }
 
 TEST(Limits, AFileTooLargeToHoldFailsAndTheRestGoOn) {
+    SKIP_UNDER_SANITIZERS();
     const ToolArchive archive = archive_with_a_long_run();
     const marrowvale_test_support::TempDir folder;
     const std::string cannot_hold =
@@ -172,6 +184,7 @@ TEST(Limits, AFileTooLargeToHoldFailsAndTheRestGoOn) {
 // Four threads that cannot all hold a file at once: which fail depends on how the files meet the
 // threads, but each is either checked or named, and the summary counts them all.
 TEST(Limits, FilesTooLargeToHoldTogetherFailOneByOne) {
+    SKIP_UNDER_SANITIZERS();
     std::vector<FileSpec> specs;
     for (std::uint32_t i = 0; i < 4; ++i) {
         specs.push_back({.id = 0x0A000001 + i,
