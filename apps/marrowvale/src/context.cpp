@@ -33,8 +33,16 @@ std::optional<OpenArchive> open_archive(const Context& context, const HeaderOnly
     // Opened once, without waiting (a FIFO's open would wait for a writer), and looked at through
     // the descriptor: what is refused is never read, and what is read is what was looked at.
     const std::filesystem::path& path = context.archive_path;
-    const marrowvale_common::FileDescriptor file(
-        ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    // The search opened it already, unless it could not; a program that names its archive
+    // otherwise has it opened here.
+    const bool opened_before = context.archive_file != nullptr && context.archive_file->is_open();
+    marrowvale_common::FileDescriptor opened_here;
+    if (!opened_before) {
+        opened_here = marrowvale_common::FileDescriptor(
+            ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    }
+    const marrowvale_common::FileDescriptor& file =
+        opened_before ? *context.archive_file : opened_here;
     if (!file.is_open()) {
         const marrowvale_dat::DatError error(marrowvale_dat::error::PathError{
             path, marrowvale_dat::error::IoError::from_errno(errno)});
@@ -55,7 +63,7 @@ std::optional<OpenArchive> open_archive(const Context& context, const HeaderOnly
     struct stat metadata {};
     const bool known = ::fstat(file.fd(), &metadata) == 0;
     // Nothing but a regular file is read: a device's reads never end.
-    if (const auto refusal = known ? refusal_before_reading(path, metadata) : std::nullopt) {
+    if (const auto refusal = known ? refusal_before_reading(file.fd(), metadata) : std::nullopt) {
         context.report_archive(*refusal);
         return std::nullopt;
     }
