@@ -17,6 +17,17 @@
 
 namespace marrowvale_tool {
 
+// What the command line gave the subcommand.
+namespace {
+
+struct CatArguments {
+    std::vector<marrowvale_selections::GivenId> ids;  // written in this order
+    bool raw = false;
+    bool force = false;
+};
+
+}  // namespace
+
 using marrowvale_selections::decimal_hint_message;
 using marrowvale_selections::format_id;
 using marrowvale_selections::GivenId;

@@ -25,6 +25,16 @@
 
 namespace marrowvale_tool {
 
+// What the command line gave the subcommand.
+namespace {
+
+struct InfoArguments {
+    bool json = false;
+    bool salvage = false;  // a damaged directory walked as far as it can be
+};
+
+}  // namespace
+
 using marrowvale_selections::type_of;
 
 namespace {

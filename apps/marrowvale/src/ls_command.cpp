@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // ls: the files of the archive from its index alone, by ascending id unless --sort says
 // otherwise: in columns under a header with a totals line, as bare ids (-1), or as JSON. --long
-// reads the 4-byte declared length at the start of each compressed file.
+// adds the length each compressed file declares (the library reads its 4-byte prefix alone).
 
 #include <marrowvale_tool/size_text.hpp>
 
@@ -9,12 +9,10 @@
 #include "directory_losses.hpp"
 #include "display.hpp"
 #include "options.hpp"
-#include "pass_reader.hpp"
 #include "stdout_sink.hpp"
 
 #include <marrowvale_formats/entries_json.hpp>
 
-#include <marrowvale_common/try.hpp>
 #include <marrowvale_selections/entry_selection.hpp>
 #include <marrowvale_selections/file_id.hpp>
 
@@ -23,11 +21,27 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <optional>
 
 namespace marrowvale_tool {
+
+// What the command line gave the subcommand.
+namespace {
+
+enum class LsSort : std::uint8_t { Id, Size, Time };
+
+struct LsArguments {
+    marrowvale_selections::Selection selection;  // every file when it has no element
+    bool long_form = false;
+    bool json = false;
+    bool bare = false;            // -1: ids alone
+    bool human_readable = false;  // sizes as 1.5K
+    LsSort sort = LsSort::Id;
+    bool salvage = false;
+};
+
+}  // namespace
 
 using marrowvale_selections::resolve_selection;
 using marrowvale_selections::ResolvedSelection;
@@ -41,18 +55,6 @@ constexpr std::size_t PIECE_SIZE = 64 * 1024;
 
 // A file's decompressed size under --long: empty when it could not be read.
 using LongSize = std::optional<std::uint32_t>;
-
-// The size a file has once fetched: its stored size, or for a compressed file the length its
-// first 4 bytes declare (a file shorter than that is returned as stored). Even where
-// decompression would yield fewer bytes, the declared length is what is shown.
-std::expected<std::uint32_t, marrowvale_dat::DatError> uncompressed_size(
-    const PassReader& reader, const DatFileEntry& entry) {
-    if (!entry.is_compressed() || entry.size < 4) return entry.size;
-    MARROWVALE_TRY(prefix, reader.read_chain(entry.offset, 4));
-    std::uint32_t declared;
-    std::memcpy(&declared, prefix->data(), sizeof declared);
-    return declared;
-}
 
 // Largest first and newest first, as `ls -S` and `ls -t` do; the id-ordered input keeps ties
 // by ascending id.
@@ -218,10 +220,10 @@ int run_ls(const Context& context, const LsArguments& arguments) {
 
     std::vector<LongSize> long_sizes;
     if (arguments.long_form) {
-        PassReader reader(archive->database);
         long_sizes.reserve(entries.size());
         for (const DatFileEntry& entry : entries) {
-            auto size = uncompressed_size(reader, entry);
+            // Even where decompression would yield fewer bytes, the declared length is shown.
+            auto size = archive->database.declared_length(entry.id);
             if (size) {
                 long_sizes.emplace_back(*size);
             } else {

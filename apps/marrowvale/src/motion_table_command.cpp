@@ -21,6 +21,18 @@
 
 namespace marrowvale_tool {
 
+// What the command line gave the subcommand.
+namespace {
+
+enum class TableFormat : std::uint8_t { Report, Json, Dot };
+
+struct MotionTableArguments {
+    std::uint32_t id = 0;
+    TableFormat format = TableFormat::Report;
+};
+
+}  // namespace
+
 using marrowvale_selections::format_id;
 using marrowvale_selections::parse_file_id;
 using marrowvale_selections::type_of;

@@ -31,6 +31,17 @@
 
 namespace marrowvale_tool {
 
+// What the command line gave the subcommand.
+namespace {
+
+struct VerifyArguments {
+    marrowvale_selections::Selection selection;  // every file when it has no element
+    bool json = false;
+    bool salvage = false;
+};
+
+}  // namespace
+
 using marrowvale_selections::resolve_selection;
 using marrowvale_selections::ResolvedSelection;
 

@@ -84,6 +84,10 @@ std::expected<std::uint64_t, DatError> DatDatabase::file_length(std::uint32_t id
     return core_->file_length(id);
 }
 
+std::expected<std::uint32_t, DatError> DatDatabase::declared_length(std::uint32_t id) const {
+    return core_->declared_length(id);
+}
+
 std::expected<FileReader, DatError> DatDatabase::open_file(std::uint32_t id,
                                                            FileReaderOptions options) const {
     MARROWVALE_TRY(source, detail::open_file_source(core_, id, options));

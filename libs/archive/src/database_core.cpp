@@ -90,6 +90,13 @@ std::expected<std::size_t, DatError> DatabaseCore::read_file(std::uint32_t id,
 }
 
 std::expected<std::uint64_t, DatError> DatabaseCore::file_length(std::uint32_t id) const {
+    MARROWVALE_TRY(declared, declared_length(id));
+    const DatFileEntry& entry = *files_.find(id);
+    if (!entry.is_compressed() || entry.size < 4) return entry.size;
+    return decompressed_length(*declared, entry.size);
+}
+
+std::expected<std::uint32_t, DatError> DatabaseCore::declared_length(std::uint32_t id) const {
     const DatFileEntry* found = files_.find(id);
     if (found == nullptr) return std::unexpected(error::NotFound{id});
     const DatFileEntry& entry = *found;
@@ -97,7 +104,7 @@ std::expected<std::uint64_t, DatError> DatabaseCore::file_length(std::uint32_t i
     std::array<std::uint8_t, 4> prefix;
     MARROWVALE_TRY(
         gathered, gather_chain(entry.offset, prefix, file_site(entry), {.via = file_.read_path()}));
-    return decompressed_length(prefix_word(prefix), entry.size);
+    return prefix_word(prefix);
 }
 
 std::expected<std::size_t, DatError> DatabaseCore::read_entry(const DatFileEntry& entry,

@@ -35,6 +35,7 @@ public:
     std::expected<std::size_t, DatError> read_file(std::uint32_t id,
                                                    std::span<std::uint8_t> out) const;
     std::expected<std::uint64_t, DatError> file_length(std::uint32_t id) const;
+    std::expected<std::uint32_t, DatError> declared_length(std::uint32_t id) const;
     std::expected<std::vector<std::uint8_t>, DatError> read_file_data(std::uint32_t offset,
                                                                       std::uint32_t size,
                                                                       BlockBudget* budget) const;

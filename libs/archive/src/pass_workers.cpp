@@ -161,6 +161,7 @@ void PassWorkers::visit(PassItem& item, std::vector<std::uint8_t>& decompressed)
         return;
     }
     PassFile file{.entry = item.entry,
+                  .position = item.position,
                   .outcome = item.outcome,
                   .alias_of = item.alias_of,
                   .shared = item.shared,

@@ -58,6 +58,7 @@ private:
 // One file read by the pass, on its way to the visitor.
 struct PassItem {
     const DatFileEntry* entry = nullptr;
+    std::size_t position = 0;  // in the selection
     PassOutcome outcome = PassOutcome::Read;
     PassBuffer buffer;  // Read: the stored bytes
     std::uint32_t alias_of = 0;

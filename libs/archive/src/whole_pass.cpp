@@ -50,6 +50,8 @@ struct ClaimingObserver final : detail::ChainObserver {
 struct WalkedFiles {
     std::vector<const DatFileEntry*> by_id;
     std::vector<bool> selected;  // by position in by_id
+    // By position in by_id: a selected file's position in the selection.
+    std::vector<std::size_t> position;
 };
 
 WalkedFiles walked_files(std::span<const DatFileEntry> selected, const FileIndex& index) {
@@ -61,6 +63,8 @@ WalkedFiles walked_files(std::span<const DatFileEntry> selected, const FileIndex
     const auto add = [&](const DatFileEntry* entry, bool is_selected) {
         walked.by_id.push_back(entry);
         walked.selected.push_back(is_selected);
+        walked.position.push_back(
+            is_selected ? static_cast<std::size_t>(entry - selected.data()) : 0);
     };
     auto next = chosen.begin();
     for (const DatFileEntry& entry : index) {
@@ -205,6 +209,7 @@ std::expected<PassTotals, DatError> detail::DatabaseCore::pass(
         }
         detail::PassItem item = workers.fresh_item();
         item.entry = &entry;
+        item.position = walked.position[at];
         // A lowest id that was read but not selected is stood for by the first selected alias.
         const LeaderOutcome* first = nullptr;
         if (leader != at) {

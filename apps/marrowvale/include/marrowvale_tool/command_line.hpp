@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <marrowvale_selections/entry_selection.hpp>
-#include <marrowvale_selections/file_id.hpp>
-
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -22,52 +19,6 @@ struct GlobalOptions {
     bool archive_is_operand = false;               // named by the first operand
     bool debug = false;                            // --debug: errors also in their debug form
     unsigned jobs = 1;                             // --jobs: worker threads of a pass
-};
-
-struct InfoArguments {
-    bool json = false;
-    bool salvage = false;  // a damaged directory walked as far as it can be
-};
-
-enum class LsSort : std::uint8_t { Id, Size, Time };
-
-struct LsArguments {
-    marrowvale_selections::Selection selection;  // every file when it has no element
-    bool long_form = false;
-    bool json = false;
-    bool bare = false;            // -1: ids alone
-    bool human_readable = false;  // sizes as 1.5K
-    LsSort sort = LsSort::Id;
-    bool salvage = false;
-};
-
-struct CatArguments {
-    std::vector<marrowvale_selections::GivenId> ids;  // written in this order
-    bool raw = false;
-    bool force = false;
-};
-
-struct ExtractArguments {
-    std::filesystem::path to;
-    marrowvale_selections::Selection selection;  // every file when it has no element
-    bool raw = false;
-    bool force = false;
-    bool verbose = false;  // -v: a line for each file written
-    bool quiet = false;    // -q: the summary only when a file was neither written nor unchanged
-    bool salvage = false;
-};
-
-struct VerifyArguments {
-    marrowvale_selections::Selection selection;  // every file when it has no element
-    bool json = false;
-    bool salvage = false;
-};
-
-enum class TableFormat : std::uint8_t { Report, Json, Dot };
-
-struct MotionTableArguments {
-    std::uint32_t id = 0;
-    TableFormat format = TableFormat::Report;
 };
 
 struct Context;

@@ -154,6 +154,10 @@ public:
     // most its stored bytes can decode to. read_file gives that many bytes, or fewer where a
     // damaged stream ends early.
     std::expected<std::uint64_t, DatError> file_length(std::uint32_t id) const;
+    // The length a compressed file's 4-byte prefix declares, as it stands, whatever its stored
+    // bytes can decode to: the prefix from the chain's first block is the only read. The stored
+    // size of a stored file, and of a compressed one shorter than the prefix.
+    std::expected<std::uint32_t, DatError> declared_length(std::uint32_t id) const;
 
     // A reader of file `id` at any offset (see FileReader): what get_file gives, or with
     // {.raw = true} the bytes as stored. A compressed file is decompressed here, once, and the

@@ -64,6 +64,9 @@ MARROWVALE_DAT_EXPORT std::string shared_node_bytes_message(const SharedNodeByte
 // One file as the pass hands it over. Everything it points to lives only during the call.
 struct PassFile {
     const DatFileEntry* entry = nullptr;
+    // Of `entry` in the selection the pass was given, so that a visitor keeps what it makes of
+    // each file by position.
+    std::size_t position = 0;
     PassOutcome outcome = PassOutcome::Read;
     // Read: the file, decompressed when its entry says so, unless the pass is raw.
     std::span<const std::uint8_t> bytes{};

@@ -79,6 +79,32 @@ TEST(DatDatabaseFileLength, IsTheStoredSizeOrTheBoundedDeclaredLength) {
     }
 }
 
+// Unlike file_length, the length a compressed file declares as it stands, even where its stream
+// cannot decode to that many bytes.
+TEST(DatDatabaseDeclaredLength, IsTheStoredSizeOrTheDeclaredLengthUnbounded) {
+    const auto opened = open_written(buffer_archive());
+    ASSERT_TRUE(opened.has_value()) << failure_of(opened);
+    const struct {
+        std::uint32_t id;
+        std::uint32_t length;
+    } cases[] = {
+        {STORED, 2500},
+        {COMPRESSED, 3000},
+        {EMPTY, 0},
+        // Declared, though its 6 bytes of stream can decode to no more than 136.
+        {SHORT_STREAM, 1000},
+        {TINY_COMPRESSED, 2},
+        {CUT_COMPRESSED, 2000},
+        {CUT_STORED, 50'000'000},
+    };
+    for (const auto& c : cases) {
+        const auto length = opened->declared_length(c.id);
+        ASSERT_TRUE(length.has_value()) << fmt::format("{:08X}: ", c.id) << failure_of(length);
+        EXPECT_EQ(*length, c.length) << fmt::format("{:08X}", c.id);
+    }
+    EXPECT_EQ(failure_of(opened->declared_length(0x0600'00FF)), "NotFound(100663551)");
+}
+
 TEST(DatDatabaseReadFile, IntoBuffersThatFitOrNot) {
     const auto opened = open_written(buffer_archive());
     ASSERT_TRUE(opened.has_value()) << failure_of(opened);

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 
 namespace marrowvale_dat::testing {
 namespace {
@@ -451,6 +452,47 @@ TEST(WholePass, ClaimsTooFinelyInterleavedToNameStillRefuse) {
 }
 
 // Stored files laid one after the other; the archive is kept at a path the test can change.
+// Each file comes with its entry's position in the selection as it was given, in any order and
+// whatever became of the file, so that a visitor keeps its results by position.
+TEST(WholePass, HandsEachFileItsPositionInTheSelection) {
+    constexpr std::uint32_t CUT = 0x0A000100;  // its entry claims more than the archive holds
+    std::vector<FileSpec> files = mixed_files(12);
+    files.push_back({.id = CUT, .bytes = patterned(100, 7), .entry_size = 50'000'000});
+    WrittenArchive archive = write_archive(files);
+    DatFileEntry alias = archive.files[2].entry;
+    alias.id = archive.files[3].entry.id;
+    archive.set_node_entry(archive.root, 3, alias);
+    const auto opened = open_written(archive);
+    ASSERT_TRUE(opened.has_value()) << failure_of(opened);
+
+    // Highest id first, every other file (the rest walked for their claims alone), the alias and
+    // the file that cannot be read among them.
+    const std::vector<DatFileEntry> all(opened->files().begin(), opened->files().end());
+    std::vector<DatFileEntry> selection;
+    for (std::size_t at = all.size(); at-- > 0;) {
+        if (at % 2 == 0 || at == 3 || all[at].id == CUT) selection.push_back(all[at]);
+    }
+    for (const unsigned jobs : {1u, 3u}) {
+        std::mutex mutex;
+        std::vector<int> handed(selection.size());
+        std::set<PassOutcome> outcomes;
+        const auto totals = opened->pass(
+            selection,
+            [&](const PassFile& file) {
+                std::lock_guard lock(mutex);
+                ASSERT_LT(file.position, selection.size());
+                EXPECT_EQ(file.entry, &selection[file.position]) << file.entry->id;
+                ++handed[file.position];
+                outcomes.insert(file.outcome);
+            },
+            {.jobs = jobs});
+        ASSERT_TRUE(totals.has_value()) << failure_of(totals);
+        EXPECT_EQ(handed, std::vector<int>(selection.size(), 1)) << jobs << " jobs";
+        EXPECT_EQ(outcomes,
+                  (std::set<PassOutcome>{PassOutcome::Read, PassOutcome::Alias, PassOutcome::Failed}));
+    }
+}
+
 struct KeptArchive {
     TempFile file;
     WrittenArchive archive;
