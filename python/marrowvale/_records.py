@@ -41,15 +41,17 @@ Header.__module__ = "marrowvale"
 
 
 class Finding(NamedTuple):
-    """One thing Archive.verify() found in one file.
+    """One thing Archive.verify() found in one file or directory node.
 
     - kind: 'failed' (its chain could not be read), 'refused' (its bytes overlap those of a
       lower id or of a directory node), 'motion table' (a table that cannot be parsed),
-      'alias' (the same offset, size and flags as a lower id) or 'shadowed' (an entry that a
-      later one with the same id hides);
-    - severity: 'damage' for the first three, 'warning' for the last two;
-    - id: the file's id; ids: the id, then the other file it concerns, if any (the lower id an
-      alias repeats, the id that holds the bytes a refused file shares);
+      'directory node' (a node whose bytes a node read before it holds already: damage
+      whatever files there are), 'alias' (the same offset, size and flags as a lower id) or
+      'shadowed' (an entry that a later one with the same id hides);
+    - severity: 'damage' for the first four, 'warning' for the last two;
+    - id: the file's id, or the node's offset for a directory node; ids: the id, then the
+      other file it concerns, if any (the lower id an alias repeats, the id that holds the
+      bytes a refused file shares); empty for a directory node;
     - offset: the offset the message names (in the archive; for a motion table, in the
       table's bytes), or None;
     - message: the finding in words, as the tool's verify prints it."""

@@ -8,7 +8,8 @@
 #include "motion_table_dicts.hpp"
 #include "motion_table_text.hpp"
 #include "python_errors.hpp"
-#include "verification.hpp"
+
+#include <marrowvale_dat/verify.hpp>
 
 #include <fmt/format.h>
 
@@ -85,21 +86,6 @@ const DatFileEntry& entry_or_raise(const OpenDatabase& open, std::uint32_t id) {
                     needed, room));
 }
 
-// As the tool names them.
-const char* loss_kind(const marrowvale_dat::DirectoryLoss& loss) {
-    switch (loss.kind) {
-        case marrowvale_dat::DirectoryLoss::Kind::Damaged:
-            return "damaged";
-        case marrowvale_dat::DirectoryLoss::Kind::ReachedTwice:
-            return "reached twice";
-        case marrowvale_dat::DirectoryLoss::Kind::Overfull:
-            return "overfull";
-        case marrowvale_dat::DirectoryLoss::Kind::WalkStopped:
-            return "walk stopped";
-    }
-    return "damaged";
-}
-
 py::object records(const char* name) {
     return py::module_::import("marrowvale._records").attr(name);
 }
@@ -150,7 +136,8 @@ py::list Archive::losses() const {
     const py::object make = records("Loss");
     py::list losses;
     for (const marrowvale_dat::DirectoryLoss& loss : open->database.losses()) {
-        losses.append(make(loss_kind(loss), loss.node,
+        const std::string_view kind = marrowvale_dat::loss_kind_name(loss.kind);
+        losses.append(make(py::str(kind.data(), kind.size()), loss.node,
                            loss.parent == 0 ? py::object(py::none()) : py::int_(loss.parent),
                            marrowvale_dat::error::loss_message(loss),
                            dat_error_exception(loss.error)));
@@ -266,21 +253,24 @@ py::object Archive::motion_table(py::handle id) const {
 py::list Archive::verify(unsigned jobs) const {
     const SharedDatabase open = database();
     const std::span<const DatFileEntry> ascending = open->ascending();
-    std::expected<std::vector<Finding>, DatError> found;
+    marrowvale_dat::VerifyReport report;
     {
         const py::gil_scoped_release release;
-        found = verify_archive(open->database, ascending, std::max(jobs, 1u));
+        report = marrowvale_dat::verify(open->database, ascending, {.jobs = std::max(jobs, 1u)});
     }
-    if (!found) raise_dat_error(found.error(), {.archive_path = path_});
+    if (report.failure) raise_dat_error(*report.failure, {.archive_path = path_});
     const py::object make = records("Finding");
     py::list findings;
-    for (const Finding& finding : *found) {
-        py::tuple ids(finding.ids.size());
-        for (std::size_t i = 0; i < finding.ids.size(); ++i) ids[i] = py::int_(finding.ids[i]);
-        findings.append(make(py::str(finding.kind.data(), finding.kind.size()),
-                             finding.damage ? "damage" : "warning", finding.id, ids,
-                             finding.offset ? py::object(py::int_(*finding.offset)) : py::none(),
-                             finding.message));
+    for (const marrowvale_dat::Finding& finding : report.findings) {
+        // A directory node is named by its offset; it concerns no file.
+        py::list ids;
+        if (!finding.node) ids.append(finding.id);
+        if (finding.partner) ids.append(*finding.partner);
+        const std::string_view kind = marrowvale_dat::finding_kind_name(finding.kind);
+        findings.append(make(
+            py::str(kind.data(), kind.size()), finding.damage() ? "damage" : "warning",
+            finding.node.value_or(finding.id), py::tuple(ids),
+            finding.offset ? py::object(py::int_(*finding.offset)) : py::none(), finding.message));
     }
     return findings;
 }

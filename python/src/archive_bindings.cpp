@@ -115,8 +115,9 @@ constexpr const char* VERIFY_DOC = R"(verify(*, jobs=1) -> list[Finding]
 Reads every file in one pass, decompresses the compressed ones and
 parses every motion table (type 0x09), as the tool's verify does.
 Returns what it found, by ascending id: damage (kinds 'failed',
-'refused', 'motion table') and warnings ('alias', 'shadowed'); an
-empty list for a sound archive. `jobs` threads decompress and parse
+'refused', 'motion table', and 'directory node' for a node that
+overlaps another, which comes first) and warnings ('alias',
+'shadowed'); an empty list for a sound archive. `jobs` threads decompress and parse
 beside the one that reads. The losses of a salvage open are not
 findings: see losses.)";
 

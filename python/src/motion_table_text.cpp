@@ -11,19 +11,13 @@ namespace marrowvale_python {
 
 namespace motion_table = marrowvale_dat::file_type::motion_table;
 
-namespace {
-
-constexpr std::uint32_t MOTION_TABLE_TYPE = 0x09;
-
-}  // namespace
-
 std::string table_failure_message(std::uint32_t id, const marrowvale_dat::ReadError& failure,
                                   std::uint64_t size) {
     std::string message = motion_table::failure_message(id, failure, size);
     const std::uint32_t type = id >> 24;
-    if (type != MOTION_TABLE_TYPE) {
+    if (type != motion_table::FILE_TYPE) {
         message += fmt::format(" (file 0x{:08X} has type 0x{:02X}, not 0x{:02X})", id, type,
-                               MOTION_TABLE_TYPE);
+                               motion_table::FILE_TYPE);
     }
     return message;
 }

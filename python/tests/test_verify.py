@@ -12,15 +12,17 @@ from fixture_ids import (ALIAS_ID, CUT_TABLE_ID, CUT_VELOCITY_ID, LOST_CHAIN_ID,
 
 
 @pytest.mark.parametrize("name", ["sound.dat", "damaged.dat", "sharing.dat", "shadowed.dat",
-                                  "empty.dat", "sample"])
+                                  "shared_node.dat", "empty.dat", "sample"])
 @pytest.mark.parametrize("jobs", [1, 3])
 def test_findings_are_the_tools(request, archives, name, jobs):
     path = request.getfixturevalue("sample") if name == "sample" else archives / name
     report = tool_json(path, "verify", "--json", statuses=(0, 1))
     with marrowvale.open(path) as archive:
         findings = archive.verify(jobs=jobs)
-    ours = [{"id": f"0x{f.id:08X}", "kind": f.kind, "message": f.message} for f in findings]
-    assert ours == sorted(report["damaged"] + report["warnings"], key=lambda f: f["id"])
+    ours = [{"node" if f.kind == "directory node" else "id": f"0x{f.id:08X}", "kind": f.kind,
+             "message": f.message} for f in findings]
+    # The tool's nodes come first, as the findings of id 0.
+    assert ours == sorted(report["damaged"] + report["warnings"], key=lambda f: f.get("id", ""))
     assert [f.severity for f in findings] == \
         ["damage" if f in report["damaged"] else "warning" for f in ours]
 
@@ -59,3 +61,12 @@ def test_a_salvaged_archive_is_verified_as_far_as_its_directory_reaches(archives
     with marrowvale.open(archives / "lost_node.dat", salvage=True) as archive:
         assert archive.verify() == []
         assert [loss.kind for loss in archive.losses] == ["damaged"]
+
+
+def test_a_directory_node_that_overlaps_another_is_damage_named_by_its_offset(archives):
+    with marrowvale.open(archives / "shared_node.dat") as archive:
+        findings = archive.verify()
+    assert [(f.kind, f.severity, f.ids) for f in findings] == [("directory node", "damage", ())]
+    node = findings[0]
+    assert node.message.startswith(f"the directory node at 0x{node.id:08X} shares bytes ")
+    assert f"0x{node.offset:08X}" in node.message

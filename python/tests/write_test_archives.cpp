@@ -12,6 +12,8 @@
 // shadowed.dat  one id listed twice: in the root node and again in its child
 // overfull.dat  a root node that announces 62 entries
 // lost_node.dat a root whose only child lies past the end of the archive
+// shared_node.dat six files two a node, the root's chain running on into its first child's first
+//               block: a directory node that overlaps another
 // empty.dat     no file at all
 // long_run.dat  TEXT_ID, and a file of 64 MiB of one byte compressed into 8 MB
 //
@@ -196,6 +198,17 @@ WrittenArchive lost_node_archive() {
     return writer.write();
 }
 
+WrittenArchive shared_node_archive() {
+    std::vector<FileSpec> specs;
+    for (std::uint32_t id = 1; id <= 6; ++id) {
+        specs.push_back({.id = 0x0A000000 + id, .bytes = binary_bytes(900)});
+    }
+    WrittenArchive archive = marrowvale_test_support::write_archive(specs, {.tree = {2, 2}});
+    const marrowvale_test_support::WrittenNode& root = archive.nodes[archive.root];
+    archive.set_next_block(root.blocks, 0, root.branches[0]);
+    return archive;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -212,6 +225,7 @@ int main(int argc, char** argv) {
         shadowed_archive().write_to(folder / "shadowed.dat");
         overfull_archive().write_to(folder / "overfull.dat");
         lost_node_archive().write_to(folder / "lost_node.dat");
+        shared_node_archive().write_to(folder / "shared_node.dat");
         written({}).write_to(folder / "empty.dat");
         written({{.id = TEXT_ID, .bytes = text_bytes("kept")},
                  {.id = LONG_RUN_ID,

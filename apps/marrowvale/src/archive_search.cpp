@@ -7,9 +7,12 @@
 
 #include <fmt/format.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <memory>
+#include <utility>
 
 namespace marrowvale_tool {
 
@@ -20,22 +23,28 @@ using marrowvale_selections::ArchiveLocation;
 using marrowvale_selections::ArchiveSource;
 using marrowvale_selections::PlaceTried;
 
-// 0 when something exists at `path` (symbolic links followed), else the errno of the query.
-int existence_error(const std::filesystem::path& path) {
+// `path` opened; when it cannot be, whether something is there at all (symbolic links followed),
+// which only a failed open pays to ask: the errno of that query when nothing is.
+std::expected<FoundArchive, int> open_found(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd >= 0) {
+        return FoundArchive{path, std::make_shared<const marrowvale_common::FileDescriptor>(fd)};
+    }
     struct stat metadata {};
-    return ::stat(path.c_str(), &metadata) == 0 ? 0 : errno;
+    if (::stat(path.c_str(), &metadata) == 0) return FoundArchive{path, nullptr};
+    return std::unexpected(errno);
 }
 
-std::expected<std::filesystem::path, LocationError> must_exist(std::filesystem::path path,
-                                                               std::string_view named_by) {
+std::expected<FoundArchive, LocationError> must_exist(const std::filesystem::path& path,
+                                                      std::string_view named_by) {
     if (path.empty()) {
         return std::unexpected(LocationError{
             std::nullopt, fmt::format("the archive named by {} is an empty path", named_by)});
     }
-    const int error = existence_error(path);
-    if (error == 0) return path;
-    return std::unexpected(
-        LocationError{path, fmt::format("{} (named by {})", system_message(error), named_by)});
+    auto found = open_found(path);
+    if (found) return std::move(*found);
+    return std::unexpected(LocationError{
+        path, fmt::format("{} (named by {})", system_message(found.error()), named_by)});
 }
 
 // The working folder, for a message; empty when it cannot be had.
@@ -71,7 +80,7 @@ std::string nothing_found(const ArchiveLocation& location) {
 
 }  // namespace
 
-std::expected<std::filesystem::path, LocationError> find_archive(
+std::expected<FoundArchive, LocationError> find_archive(
     const std::optional<std::filesystem::path>& given, std::string_view given_by) {
     const ArchiveLocation location = marrowvale_selections::locate_archive(given);
     switch (location.source) {
@@ -82,7 +91,7 @@ std::expected<std::filesystem::path, LocationError> find_archive(
         case ArchiveSource::WorkingFolder:
             break;
     }
-    if (existence_error(location.path) == 0) return location.path;
+    if (auto found = open_found(location.path)) return std::move(*found);
     return std::unexpected(LocationError{std::nullopt, nothing_found(location)});
 }
 

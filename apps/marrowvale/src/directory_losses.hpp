@@ -6,8 +6,6 @@
 
 #include <marrowvale_tool/context.hpp>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <string_view>
 
 namespace marrowvale_tool {
@@ -15,13 +13,6 @@ namespace marrowvale_tool {
 // "marrowvale: PATH: warning: " and the loss's words, one line each, then the caveat about older
 // entries once; nothing when nothing was lost.
 void warn_of_losses(const Context& context, const marrowvale_dat::DatDatabase& database);
-
-// "damaged", "reached twice", "overfull" or "walk stopped".
-std::string_view loss_kind(const marrowvale_dat::DirectoryLoss& loss);
-
-// An array of {"kind", "node", "parent", "message"}, offsets as "0x00000C00", the root's parent
-// null.
-nlohmann::ordered_json losses_json(const marrowvale_dat::DatDatabase& database);
 
 // `status`, or 1 in its place when it is 0 and something was lost.
 int status_after_losses(int status, const marrowvale_dat::DatDatabase& database);

@@ -7,12 +7,13 @@
 #include "display.hpp"
 #include "open_failure.hpp"
 #include "options.hpp"
+#include "stdout_sink.hpp"
 
+#include <marrowvale_formats/info_json.hpp>
 #include <marrowvale_selections/file_id.hpp>
 
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
-#include <nlohmann/json.hpp>
 
 #include <memory>
 
@@ -159,42 +160,6 @@ std::string info_text(const Context& context, const DatHeader& header, const Arc
     return out;
 }
 
-nlohmann::ordered_json header_json(const DatHeader& header) {
-    const auto [hex, text] = version_string(header.version_string);
-    nlohmann::ordered_json fields = nlohmann::ordered_json::object();
-    for (const auto& [name, value] : numbers_before_version(header)) fields[name] = value;
-    fields["version_string"] = hex;
-    fields["version_string_text"] = text;
-    fields["version_minor"] = header.version_minor;
-    return fields;
-}
-
-std::string info_json(const Context& context, const marrowvale_dat::DatDatabase& database,
-                      const ArchiveFacts& facts) {
-    const DatHeader& header = database.header();
-    nlohmann::ordered_json by_type = nlohmann::ordered_json::object();
-    for (std::size_t type = 0; type < facts.per_type.size(); ++type) {
-        if (facts.per_type[type] != 0)
-            by_type[fmt::format("0x{:02X}", type)] = facts.per_type[type];
-    }
-    nlohmann::ordered_json info = {
-        {"archive", context.archive_path.string()},
-        {"size", facts.length},
-        {"header", header_json(header)},
-        {"files", facts.files},
-        {"shadowed_entries", facts.shadowed},
-        {"compressed_files", facts.compressed},
-        {"files_by_type", by_type},
-        {"directory", {{"nodes", facts.shape.nodes}, {"depth", facts.shape.depth}}},
-    };
-    if (facts.losses) {
-        info["directory"]["losses"] = *facts.losses;
-        info["losses"] = losses_json(database);
-    }
-    // A path need not be UTF-8: what is not is replaced rather than refused.
-    return info.dump(1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
-}
-
 }  // namespace
 
 int run_info(const Context& context, const InfoArguments& arguments) {
@@ -209,8 +174,13 @@ int run_info(const Context& context, const InfoArguments& arguments) {
     if (!archive) return EXIT_FAILED;
     const ArchiveFacts facts = gather(*archive, arguments.salvage);
     const marrowvale_dat::DatDatabase& database = archive->database;
-    context.out.write(arguments.json ? info_json(context, database, facts)
-                                     : info_text(context, database.header(), facts));
+    if (arguments.json) {
+        StdoutSink sink(context.out);
+        marrowvale_formats::write_info_json(context.archive_path.native(), database,
+                                            arguments.salvage, sink);
+    } else {
+        context.out.write(info_text(context, database.header(), facts));
+    }
     return status_after_losses(EXIT_OK, database);
 }
 

@@ -28,17 +28,30 @@ std::optional<std::string_view> irregular_kind(mode_t mode) {
 
 // Where the file lies when the kernel makes it as it is read: its length is 0 or a guess, and two
 // reads of the same bytes may differ.
-std::optional<std::string_view> made_as_read(const std::filesystem::path& path) {
+std::optional<std::string_view> made_as_read(const struct statfs& file_system) {
     static constexpr std::array<std::pair<std::uint32_t, std::string_view>, 4> FILE_SYSTEMS{{
         {PROC_SUPER_MAGIC, "/proc"},
         {SYSFS_MAGIC, "/sys"},
         {DEBUGFS_MAGIC, "/sys"},
         {TRACEFS_MAGIC, "/sys"},
     }};
-    struct statfs file_system {};
-    if (::statfs(path.c_str(), &file_system) != 0) return std::nullopt;
     for (const auto& [type, under] : FILE_SYSTEMS) {
         if (static_cast<std::uint32_t>(file_system.f_type) == type) return under;
+    }
+    return std::nullopt;
+}
+
+// The refusal of a file whose file system is `file_system`, when it could be had.
+std::optional<std::string> refusal_of(const struct stat& metadata,
+                                      const std::optional<struct statfs>& file_system) {
+    // A folder is left to the open, whose first read fails at once with words of its own.
+    if (S_ISDIR(metadata.st_mode)) return std::nullopt;
+    if (const auto kind = irregular_kind(metadata.st_mode)) {
+        return fmt::format("not a regular file ({})", *kind);
+    }
+    if (const auto under = file_system ? made_as_read(*file_system) : std::nullopt) {
+        return fmt::format(
+            "not a regular file (a file under {}, which the kernel makes as it is read)", *under);
     }
     return std::nullopt;
 }
@@ -47,16 +60,17 @@ std::optional<std::string_view> made_as_read(const std::filesystem::path& path) 
 
 std::optional<std::string> refusal_before_reading(const std::filesystem::path& path,
                                                   const struct stat& metadata) {
-    // A folder is left to the open, whose first read fails at once with words of its own.
-    if (S_ISDIR(metadata.st_mode)) return std::nullopt;
-    if (const auto kind = irregular_kind(metadata.st_mode)) {
-        return fmt::format("not a regular file ({})", *kind);
-    }
-    if (const auto under = made_as_read(path)) {
-        return fmt::format(
-            "not a regular file (a file under {}, which the kernel makes as it is read)", *under);
-    }
-    return std::nullopt;
+    struct statfs file_system {};
+    return refusal_of(metadata, ::statfs(path.c_str(), &file_system) == 0
+                                    ? std::optional(file_system)
+                                    : std::nullopt);
+}
+
+std::optional<std::string> refusal_before_reading(int descriptor, const struct stat& metadata) {
+    struct statfs file_system {};
+    return refusal_of(metadata, ::fstatfs(descriptor, &file_system) == 0
+                                    ? std::optional(file_system)
+                                    : std::nullopt);
 }
 
 std::optional<std::string> header_misfit(const marrowvale_dat::DatHeader& header,

@@ -20,6 +20,8 @@ namespace marrowvale_tool {
 // Nothing when it may be opened; a folder is, and its first read fails.
 std::optional<std::string> refusal_before_reading(const std::filesystem::path& path,
                                                   const struct stat& metadata);
+// The same of the file open at `descriptor`, whose fstat gave `metadata`.
+std::optional<std::string> refusal_before_reading(int descriptor, const struct stat& metadata);
 
 // What in `header` cannot fit a file of `length` bytes, if anything: its root_offset lies past the
 // file's end, or its block_size is larger than the whole file. Such a header describes no archive

@@ -73,7 +73,7 @@ int run(std::span<const char* const> arguments) {
                        : fmt::format("marrowvale: {}", error.message));
         return finish_output(out, console, EXIT_FAILED);
     }
-    const Context context{*archive, invocation.global, out, console};
+    const Context context{archive->path, invocation.global, out, console, archive->file};
     return finish_output(out, console, invocation.run(context));
 }
 

@@ -11,25 +11,23 @@
 
 #include "commands.hpp"
 #include "directory_losses.hpp"
-#include "display.hpp"
 #include "options.hpp"
 #include "progress.hpp"
+#include "stdout_sink.hpp"
 #include "thread_shortfall.hpp"
 
-#include <marrowvale_dat/file_type/motion_table.hpp>
+#include <marrowvale_dat/verify.hpp>
+#include <marrowvale_formats/verify_json.hpp>
 #include <marrowvale_selections/entry_selection.hpp>
-#include <marrowvale_selections/file_id.hpp>
 
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
-#include <nlohmann/json.hpp>
 
 #include <memory>
 
-#include <algorithm>
-#include <atomic>
-#include <mutex>
 #include <optional>
+#include <span>
+#include <string>
 
 namespace marrowvale_tool {
 
@@ -44,149 +42,34 @@ struct VerifyArguments {
 
 }  // namespace
 
-using marrowvale_selections::format_id;
 using marrowvale_selections::resolve_selection;
 using marrowvale_selections::ResolvedSelection;
-using marrowvale_selections::type_of;
 
 namespace {
 
-using marrowvale_dat::DatFileEntry;
-using marrowvale_dat::PassFile;
-using marrowvale_dat::PassOutcome;
+using marrowvale_dat::Finding;
+using marrowvale_dat::VerifyReport;
 
-using marrowvale_dat::file_type::motion_table::FILE_TYPE;
-
-struct Finding {
-    std::uint32_t id;
-    bool damage;            // else a warning
-    std::string_view kind;  // "failed", "refused", "motion table", "alias", "shadowed" or
-                            // "directory node" (id 0)
-    std::string message;
-    std::optional<std::uint32_t> node{};  // the directory node's offset, for "directory node"
-};
-
-// What the pass found, from any of its threads.
-class Verification {
-public:
-    // Only compressed files and motion tables are looked into: every other file is sound once
-    // its chain is read.
-    static bool needs_bytes(const DatFileEntry& entry) {
-        return entry.is_compressed() || type_of(entry.id) == FILE_TYPE;
+// The findings in id order, then the summary line.
+std::string verify_text(const VerifyReport& report, std::size_t losses) {
+    const marrowvale_dat::VerifyTotals& totals = report.totals;
+    std::string out;
+    for (const Finding& finding : report.findings) {
+        out += finding.message;
+        out += '\n';
     }
-
-    void check(const PassFile& file) {
-        const std::uint32_t id = file.entry->id;
-        switch (file.outcome) {
-            case PassOutcome::Read:
-                checked_.fetch_add(1, std::memory_order_relaxed);
-                check_content(*file.entry, file.bytes);
-                break;
-            case PassOutcome::Alias:
-                checked_.fetch_add(1, std::memory_order_relaxed);
-                found({id, false, "alias",
-                       fmt::format("warning: {} is an alias of {}: the same offset, size and flags",
-                                   format_id(id), format_id(file.alias_of))});
-                break;
-            case PassOutcome::Refused:
-                checked_.fetch_add(1, std::memory_order_relaxed);
-                found({id, true, "refused", marrowvale_dat::shared_bytes_message(id, file.shared)});
-                break;
-            case PassOutcome::Failed:
-                checked_.fetch_add(1, std::memory_order_relaxed);
-                found({id, true, "failed", fetch_message(id, *file.error)});
-                break;
-        }
-    }
-
-    void found(Finding finding) {
-        std::lock_guard lock(mutex_);
-        findings_.push_back(std::move(finding));
-    }
-
-    // The findings in id order, then the summary line.
-    std::string text(std::size_t total, bool stopped, std::size_t losses) {
-        sort();
-        std::string out;
-        std::size_t damaged = 0;
-        for (const Finding& finding : findings_) {
-            out += finding.message;
-            out += '\n';
-            if (finding.damage) ++damaged;
-        }
-        const std::size_t warnings = findings_.size() - damaged;
-        const std::uint64_t checked = checked_.load();
-        out += stopped ? fmt::format("{} of {} files checked", checked, total)
-                       : fmt::format("{} files checked", checked);
-        out += fmt::format(" ({} decompressed, {} motion tables parsed): ", decompressed_.load(),
-                           tables_.load());
-        out += damaged == 0 ? std::string(stopped ? "none damaged" : "all sound")
-                            : fmt::format("{} damaged", damaged);
-        if (warnings > 0) out += fmt::format(", {} warning{}", warnings, warnings == 1 ? "" : "s");
-        if (losses > 0)
-            out += fmt::format(", {} directory loss{}", losses, losses == 1 ? "" : "es");
-        out += stopped ? ", stopped before the end\n" : "\n";
-        return out;
-    }
-
-    // One object: the counts, the damaged files and the warnings in id order, the directory's
-    // losses under --salvage, and the status: "sound", "damaged" (files or directory), "stopped"
-    // (before the end) or "failed" (the pass itself).
-    std::string json(std::size_t total, bool stopped, bool failed,
-                     const std::optional<nlohmann::ordered_json>& losses) {
-        sort();
-        nlohmann::ordered_json damaged = nlohmann::ordered_json::array();
-        nlohmann::ordered_json warnings = nlohmann::ordered_json::array();
-        for (const Finding& finding : findings_) {
-            (finding.damage ? damaged : warnings)
-                .push_back({{finding.node ? "node" : "id",
-                             format_id(finding.node ? *finding.node : finding.id)},
-                            {"kind", finding.kind},
-                            {"message", finding.message}});
-        }
-        const bool directory_damaged = losses && !losses->empty();
-        const std::string_view status = failed                                ? "failed"
-                                        : stopped                             ? "stopped"
-                                        : damage_found() || directory_damaged ? "damaged"
-                                                                              : "sound";
-        nlohmann::ordered_json document = {
-            {"files", total},
-            {"files_checked", checked_.load()},
-            {"decompressed", decompressed_.load()},
-            {"motion_tables_parsed", tables_.load()},
-            {"damaged", damaged},
-            {"warnings", warnings},
-            {"status", status},
-        };
-        if (losses) document["losses"] = *losses;
-        return document.dump(1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +
-               "\n";
-    }
-
-    bool damage_found() const { return std::ranges::any_of(findings_, &Finding::damage); }
-
-private:
-    void sort() { std::ranges::stable_sort(findings_, {}, &Finding::id); }
-
-    void check_content(const DatFileEntry& entry, std::span<const std::uint8_t> bytes) {
-        if (entry.is_compressed()) decompressed_.fetch_add(1, std::memory_order_relaxed);
-        if (type_of(entry.id) != FILE_TYPE) return;
-        auto cursor = marrowvale_dat::ByteCursor::borrowing(bytes);
-        auto table = marrowvale_dat::file_type::motion_table::MotionTable::read(cursor);
-        tables_.fetch_add(1, std::memory_order_relaxed);
-        if (!table) {
-            found({entry.id, true, "motion table",
-                   marrowvale_dat::file_type::motion_table::failure_message(
-                       entry.id, table.error(), cursor.bytes().size())});
-        }
-    }
-
-    std::atomic<std::uint64_t> checked_{0};
-    std::atomic<std::uint64_t> decompressed_{0};
-    std::atomic<std::uint64_t> tables_{0};
-    std::mutex mutex_;
-    std::vector<Finding> findings_;
-};
+    out += totals.stopped ? fmt::format("{} of {} files checked", totals.checked, totals.files)
+                          : fmt::format("{} files checked", totals.checked);
+    out += fmt::format(" ({} decompressed, {} motion tables parsed): ", totals.decompressed,
+                       totals.motion_tables);
+    out += totals.damaged == 0 ? std::string(totals.stopped ? "none damaged" : "all sound")
+                               : fmt::format("{} damaged", totals.damaged);
+    if (totals.warnings > 0)
+        out += fmt::format(", {} warning{}", totals.warnings, totals.warnings == 1 ? "" : "s");
+    if (losses > 0) out += fmt::format(", {} directory loss{}", losses, losses == 1 ? "" : "es");
+    out += totals.stopped ? ", stopped before the end\n" : "\n";
+    return out;
+}
 
 }  // namespace
 
@@ -195,52 +78,33 @@ int run_verify(const Context& context, const VerifyArguments& arguments) {
     if (!archive) return EXIT_FAILED;
     const marrowvale_dat::DatDatabase& database = archive->database;
     const ResolvedSelection selected = resolve_selection(arguments.selection, database.files());
-    const std::vector<DatFileEntry>& entries = selected.entries;
     for (const auto& unmatched : selected.unmatched) context.report_archive(unmatched.message);
 
-    Verification verification;
-    for (const DatFileEntry& shadowed : database.shadowed()) {
-        const bool is_selected =
-            std::ranges::binary_search(entries, shadowed.id, {}, &DatFileEntry::id);
-        if (!is_selected) continue;
-        verification.found({shadowed.id, false, "shadowed",
-                            fmt::format("warning: {} is listed more than once: its entry of {} "
-                                        "bytes at offset 0x{:08X} is shadowed by a later one",
-                                        format_id(shadowed.id), shadowed.size, shadowed.offset)});
-    }
     InterruptGuard interrupts;
-    std::expected<marrowvale_dat::PassTotals, marrowvale_dat::DatError> passed;
+    VerifyReport report;
     {
-        Progress progress(context.console, "verify", entries.size());
-        passed = database.pass(entries,
-                               [&](const PassFile& file) {
-                                   verification.check(file);
-                                   progress.file_done(file.entry->size);
-                               },
-                               {.jobs = context.options.jobs,
-                                .stop = &interrupts.stop_requested(),
-                                .needs_bytes = Verification::needs_bytes,
-                                .short_of_threads = report_thread_shortfall(context)});
+        Progress progress(context.console, "verify", selected.entries.size());
+        report = marrowvale_dat::verify(
+            database, selected.entries,
+            {.jobs = context.options.jobs,
+             .stop = &interrupts.stop_requested(),
+             .progress =
+                 [&](const marrowvale_dat::DatFileEntry& entry) { progress.file_done(entry.size); },
+             .short_of_threads = report_thread_shortfall(context)});
     }
-    // Overlapping directory nodes are damage whatever is selected; they come before the files.
-    if (passed) {
-        for (const marrowvale_dat::SharedNodeBytes& node : passed->shared_nodes) {
-            verification.found({0, true, "directory node",
-                                marrowvale_dat::shared_node_bytes_message(node), node.node});
-        }
+    if (arguments.json) {
+        StdoutSink sink(context.out);
+        marrowvale_formats::write_verify_json(
+            report, arguments.salvage ? std::optional(std::span(database.losses())) : std::nullopt,
+            sink);
+    } else {
+        context.out.write(verify_text(report, database.losses().size()));
     }
-    const bool stopped = passed ? passed->stopped : passed.error().site().shrank;
-    const std::size_t losses = database.losses().size();
-    context.out.write(
-        arguments.json ? verification.json(entries.size(), stopped, !passed && !stopped,
-                                           arguments.salvage ? std::optional(losses_json(database))
-                                                             : std::nullopt)
-                       : verification.text(entries.size(), stopped, losses));
-    if (!passed) {
-        context.report_archive(marrowvale_dat::error::message(passed.error()), &passed.error());
+    if (report.failure) {
+        context.report_archive(marrowvale_dat::error::message(*report.failure), &*report.failure);
         return EXIT_FAILED;
     }
-    const bool failed = verification.damage_found() || !selected.unmatched.empty();
+    const bool failed = report.damage_found() || !selected.unmatched.empty();
     return interrupts.exit_status(status_after_losses(failed ? EXIT_FAILED : EXIT_OK, database));
 }
 

@@ -101,11 +101,22 @@ std::expected<void, IoError> preadv_exact(int fd, std::uint64_t offset,
 
 std::expected<ArchiveFile, IoError> ArchiveFile::open(const std::filesystem::path& path,
                                                       ReadPath preferred) {
-    // Without O_NONBLOCK, opening a FIFO waits for a writer, maybe for ever. Reads then go back to
-    // blocking, as they always were: a regular file never waits either way.
+    // Without O_NONBLOCK, opening a FIFO waits for a writer, maybe for ever.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return std::unexpected(IoError::from_errno(errno));
-    FileHandle file(fd);
+    return over_handle(FileHandle(fd), preferred);
+}
+
+std::expected<ArchiveFile, IoError> ArchiveFile::over_descriptor(int descriptor,
+                                                                 ReadPath preferred) {
+    const int fd = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return std::unexpected(IoError::from_errno(errno));
+    return over_handle(FileHandle(fd), preferred);
+}
+
+std::expected<ArchiveFile, IoError> ArchiveFile::over_handle(FileHandle file, ReadPath preferred) {
+    // Reads go back to blocking, as they always were: a regular file never waits either way.
+    const int fd = file.fd();
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         return std::unexpected(IoError::from_errno(errno));

@@ -34,6 +34,10 @@ public:
     // device).
     static std::expected<ArchiveFile, error::IoError> open(const std::filesystem::path& path,
                                                            ReadPath preferred);
+    // The file open at `descriptor`, which the caller keeps: it is duplicated (close-on-exec),
+    // and then read as open reads what it opened.
+    static std::expected<ArchiveFile, error::IoError> over_descriptor(int descriptor,
+                                                                      ReadPath preferred);
     // Bytes the caller owns, read as a mapped file's whatever path a read asks for: they must
     // outlive the ArchiveFile and not change. Nothing is opened, so no read fails but at their end,
     // and they never change since open.
@@ -83,6 +87,8 @@ public:
                                                             ReadPath via = ReadPath::Mapped) const;
 
 private:
+    static std::expected<ArchiveFile, error::IoError> over_handle(FileHandle file,
+                                                                  ReadPath preferred);
     void unmap();
     bool maps(ReadPath via) const {
         return mapped_ != nullptr && (via == ReadPath::Mapped || borrowed_);

@@ -24,6 +24,14 @@ std::expected<DatDatabase, DatError> DatDatabase::open(const std::filesystem::pa
     return from_core(std::make_unique<detail::DatabaseCore>(std::move(*file)), options);
 }
 
+std::expected<DatDatabase, DatError> DatDatabase::open_descriptor(int descriptor,
+                                                                  const std::filesystem::path& path,
+                                                                  OpenOptions options) {
+    auto file = ArchiveFile::over_descriptor(descriptor, options.read_path);
+    if (!file) return std::unexpected(error::PathError{path, std::move(file.error())});
+    return from_core(std::make_unique<detail::DatabaseCore>(std::move(*file)), options);
+}
+
 std::expected<DatDatabase, DatError> DatDatabase::open_memory(std::span<const std::uint8_t> bytes,
                                                               OpenOptions options) {
     return from_core(std::make_unique<detail::DatabaseCore>(ArchiveFile::over_memory(bytes)),
@@ -39,6 +47,15 @@ std::expected<DatDatabase, DatError> DatDatabase::from_core(
 // One read of the header's bytes, which a mapping would not make cheaper.
 std::expected<DatHeader, DatError> DatDatabase::read_header(const std::filesystem::path& path) {
     auto file = ArchiveFile::open(path, ReadPath::Positional);
+    if (!file) return std::unexpected(error::PathError{path, std::move(file.error())});
+    detail::DatabaseCore core(std::move(*file));
+    MARROWVALE_TRY(read, core.read_header());
+    return core.header();
+}
+
+std::expected<DatHeader, DatError> DatDatabase::read_header_descriptor(
+    int descriptor, const std::filesystem::path& path) {
+    auto file = ArchiveFile::over_descriptor(descriptor, ReadPath::Positional);
     if (!file) return std::unexpected(error::PathError{path, std::move(file.error())});
     detail::DatabaseCore core(std::move(*file));
     MARROWVALE_TRY(read, core.read_header());

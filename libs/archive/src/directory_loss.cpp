@@ -7,6 +7,24 @@
 
 #include <fmt/format.h>
 
+namespace marrowvale_dat {
+
+std::string_view loss_kind_name(DirectoryLoss::Kind kind) {
+    switch (kind) {
+        case DirectoryLoss::Kind::Damaged:
+            return "damaged";
+        case DirectoryLoss::Kind::ReachedTwice:
+            return "reached twice";
+        case DirectoryLoss::Kind::Overfull:
+            return "overfull";
+        case DirectoryLoss::Kind::WalkStopped:
+            return "walk stopped";
+    }
+    return "damaged";
+}
+
+}  // namespace marrowvale_dat
+
 namespace marrowvale_dat::error {
 
 namespace {

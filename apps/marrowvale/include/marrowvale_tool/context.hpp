@@ -5,11 +5,13 @@
 #include <marrowvale_tool/console.hpp>
 #include <marrowvale_tool/output.hpp>
 
+#include <marrowvale_common/file_descriptor.hpp>
 #include <marrowvale_dat/dat_database.hpp>
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -19,13 +21,16 @@ inline constexpr int EXIT_OK = 0;
 inline constexpr int EXIT_FAILED = 1;
 inline constexpr int EXIT_USAGE = 2;
 
-// What every subcommand works with: the archive's path, the options of the program, standard
-// output and the console.
+// What every subcommand works with: the archive's path (and the archive opened), the options of the
+// program, standard output and the console.
 struct Context {
     std::filesystem::path archive_path;
     GlobalOptions options;
     StandardOutput& out;
     Console& console;
+    // The archive's path opened once, read-only and without waiting, when it could be: what
+    // open_archive looks at and reads through.
+    std::shared_ptr<const marrowvale_common::FileDescriptor> archive_file{};
 
     // "marrowvale: PATH: message", with the error's debug form added under --debug.
     void report(const std::filesystem::path& path, std::string_view message,

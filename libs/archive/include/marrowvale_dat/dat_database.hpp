@@ -125,9 +125,18 @@ public:
     // whatever options.read_path asks for.
     static std::expected<DatDatabase, DatError> open_memory(std::span<const std::uint8_t> bytes,
                                                             OpenOptions options = {});
+    // The archive the caller has open at `descriptor` (read-only; O_NONBLOCK is cleared), which
+    // it keeps: the database reads through a duplicate of it, so that a program that has looked
+    // at what it opened reads that file and no other. `path` names it in errors. Opens and fails
+    // as open does once the path is open.
+    static std::expected<DatDatabase, DatError> open_descriptor(
+        int descriptor, const std::filesystem::path& path, OpenOptions options = {});
     // Only the header, read and failing as open reads it, without walking the directory: the
     // header of an archive whose directory cannot be walked.
     static std::expected<DatHeader, DatError> read_header(const std::filesystem::path& path);
+    // The same, of the archive the caller has open at `descriptor` (see open_descriptor).
+    static std::expected<DatHeader, DatError> read_header_descriptor(
+        int descriptor, const std::filesystem::path& path);
 
     // The bytes of file `id`, decompressed when its entry says so.
     std::expected<std::vector<std::uint8_t>, DatError> get_file(std::uint32_t id) const;

@@ -33,6 +33,9 @@ struct DirectoryLoss {
     std::uint64_t unread = 0;  // WalkStopped: the other nodes waiting, not read
 };
 
+// "damaged", "reached twice", "overfull" or "walk stopped".
+MARROWVALE_DAT_EXPORT std::string_view loss_kind_name(DirectoryLoss::Kind kind);
+
 namespace error {
 
 // The loss in one line of words, offsets in hexadecimal: "lost the directory node at 0x00000C00

@@ -444,5 +444,42 @@ TEST(DatDatabaseSamples, OpenAndFetchTheHumanMotionTable) {
     if (seen == 0) GTEST_SKIP() << "no .dat samples in " << samples;
 }
 
+// An archive opened over the caller's descriptor reads the file the caller opened, whatever its
+// path names later, and leaves the descriptor the caller's to use and close.
+TEST(OpenDescriptor, ReadsTheFileOpenedAndLeavesTheDescriptorToTheCaller) {
+    TempFile file;
+    const WrittenArchive first = write_archive({{.id = 0x0A000001, .bytes = text_bytes("first")}});
+    first.write_to(file.path());
+    const int descriptor = ::open(file.path().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    ASSERT_GE(descriptor, 0);
+    // The path now names another archive.
+    std::filesystem::remove(file.path());
+    write_archive({{.id = 0x0A000002, .bytes = text_bytes("second")}}).write_to(file.path());
+    for (const ReadPath read_path : {ReadPath::Positional, ReadPath::Mapped}) {
+        const auto header = DatDatabase::read_header_descriptor(descriptor, file.path());
+        ASSERT_TRUE(header.has_value()) << failure_of(header);
+        EXPECT_EQ(*header, first.header);
+        {
+            const auto opened =
+                DatDatabase::open_descriptor(descriptor, file.path(), {.read_path = read_path});
+            ASSERT_TRUE(opened.has_value()) << failure_of(opened);
+            EXPECT_EQ(opened->length(), first.bytes.size());
+            EXPECT_EQ(opened->get_file(0x0A000001), text_bytes("first"));
+            EXPECT_EQ(opened->files().find(0x0A000002), nullptr);
+        }
+        EXPECT_NE(::fcntl(descriptor, F_GETFD), -1) << "the caller's descriptor was closed";
+    }
+    ::close(descriptor);
+}
+
+TEST(OpenDescriptor, ADescriptorThatIsNotOpenFailsNamingThePath) {
+    const auto opened = DatDatabase::open_descriptor(-1, "named.dat");
+    ASSERT_FALSE(opened.has_value());
+    const auto* path_error = std::get_if<error::PathError>(&opened.error().value());
+    ASSERT_NE(path_error, nullptr) << failure_of(opened);
+    EXPECT_EQ(path_error->path, "named.dat");
+    EXPECT_FALSE(DatDatabase::read_header_descriptor(-1, "named.dat").has_value());
+}
+
 }  // namespace
 }  // namespace marrowvale_dat::testing
