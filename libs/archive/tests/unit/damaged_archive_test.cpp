@@ -411,7 +411,7 @@ TEST(DamagedArchives, APassOverEveryFileKeepsToOneBudget) {
     const WrittenArchive archive = files_sharing_one_chain(64 * 1024);
     const auto opened = open_written(archive);
     ASSERT_TRUE(opened.has_value()) << failure_of(opened);
-    const std::uint32_t files = static_cast<std::uint32_t>(opened->files().size());
+    const auto files = static_cast<std::uint32_t>(opened->files().size());
     ASSERT_EQ(files, 549u);
 
     BlockBudget budget = opened->whole_pass_budget();
@@ -493,7 +493,7 @@ TEST(DamagedArchives, APassReadsEachByteAFewTimesAtMost) {
         {"100 ids on one sound chain of 100 blocks",
          [] {
              const auto write = [](std::optional<DatFileEntry> first) {
-                 std::vector<FileSpec> files{{.id = 1, .bytes = patterned(100 * 1020, 22)}};
+                 std::vector<FileSpec> files{{.id = 1, .bytes = patterned(std::size_t{100} * 1020, 22)}};
                  for (std::uint32_t id = 2; id <= 100; ++id) {
                      files.push_back({.id = id,
                                       .bytes = text_bytes("x"),

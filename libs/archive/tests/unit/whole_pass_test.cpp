@@ -36,7 +36,7 @@ struct PassRun {
 };
 
 PassRun run_pass_of(const DatDatabase& database, const std::vector<DatFileEntry>& entries,
-                    PassOptions options = {}) {
+                    const PassOptions& options = {}) {
     PassRun run;
     std::mutex mutex;
     run.totals = database.pass(
@@ -54,7 +54,7 @@ PassRun run_pass_of(const DatDatabase& database, const std::vector<DatFileEntry>
     return run;
 }
 
-PassRun run_pass(const DatDatabase& database, PassOptions options = {}) {
+PassRun run_pass(const DatDatabase& database, const PassOptions& options = {}) {
     return run_pass_of(database, {database.files().begin(), database.files().end()}, options);
 }
 
@@ -481,7 +481,7 @@ TEST(WholePass, AnArchiveThatShrinksBetweenTwoWindowsFailsThePass) {
                 ASSERT_EQ(::truncate(kept.file.path().c_str(), static_cast<off_t>(cut)), 0);
             }
         },
-        {.window_bytes = 16 * 1024});
+        {.window_bytes = std::size_t{16} * 1024});
     ASSERT_FALSE(passed.has_value());
     EXPECT_TRUE(passed.error().site().shrank);
     const std::uint32_t failed_id = passed.error().site().id;
