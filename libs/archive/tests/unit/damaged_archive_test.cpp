@@ -250,7 +250,7 @@ TEST(DamagedArchives, FailClearlyWithoutOutsizedWork) {
              ArchiveWriter w;
              NodeSpec full;
              for (std::uint32_t id = 1; id <= MAX_NODE_ENTRIES; ++id) {
-                 full.entries.push_back(w.add_file({.id = id, .bytes = text_bytes("e")}));
+                 full.entries.emplace_back(w.add_file({.id = id, .bytes = text_bytes("e")}));
              }
              w.add_node(full);
              WrittenArchive a = w.write();
@@ -283,6 +283,7 @@ TEST(DamagedArchives, FailClearlyWithoutOutsizedWork) {
         {"two branches sharing a child",
          [] {
              return three_levels([](ArchiveWriter& w, NodeRef root, NodeRef, NodeRef grandchild) {
+                 // NOLINTNEXTLINE(modernize-use-emplace): a designated field needs its type named
                  w.node(root).entries.push_back(DatFileEntry{.id = 99});
                  w.node(root).branches[1] = grandchild;
              });

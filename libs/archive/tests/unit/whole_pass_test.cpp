@@ -490,7 +490,7 @@ TEST(WholePass, AnArchiveThatShrinksBetweenTwoWindowsFailsThePass) {
     EXPECT_EQ(delivered.size(), failed_id - 1);
     EXPECT_EQ(error::message(passed.error()),
               fmt::format("the archive shrank while it was read: file 0x{:08X}, offset 0x{:08X}",
-                          failed_id, *passed.error().site().offset));
+                          failed_id, passed.error().site().offset.value_or(0)));
     EXPECT_EQ(error::debug_string(passed.error()),
               R"(Io(Error { kind: UnexpectedEof, message: "failed to fill whole buffer" }))");
 }
