@@ -54,7 +54,10 @@ for path in sorted(files):
     if path.startswith(root) and "/build/" not in path[len(root) - 1:]:
         print(path)
 PYTHON
-if ! xargs -P "$jobs" -n 4 clang-tidy-16 -p "$build" --quiet --warnings-as-errors='*' \
+# The redefinition of __cpp_concepts is reported as a warning however it is silenced; it is the
+# one warning not made an error.
+if ! xargs -P "$jobs" -n 4 clang-tidy-16 -p "$build" --quiet \
+    --warnings-as-errors='*,-clang-diagnostic-macro-redefined' \
     --extra-arg=-std=c++2b --extra-arg=-D__cpp_concepts=202002L \
     --extra-arg=-Wno-macro-redefined < "$sources"; then
   echo "lint.sh: clang-tidy found problems (above)" >&2
