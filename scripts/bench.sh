@@ -26,11 +26,11 @@ tool="$build/apps/marrowvale/marrowvale"
 # with nodes a third full, three times as many of them.
 archive="$PWD/$build/sample_100000.dat"
 if [ ! -e "$archive" ]; then
-  "$build/libs/archive/tools/make_sample_archive" "$archive" --files 100000 --seed 1
+  "$build/libs/testkit/sample_archive/make_sample_archive" "$archive" --files 100000 --seed 1
 fi
 scattered="$PWD/$build/sample_100000_scattered.dat"
 if [ ! -e "$scattered" ]; then
-  "$build/libs/archive/tools/make_sample_archive" "$scattered" --files 100000 --seed 1 --scattered
+  "$build/libs/testkit/sample_archive/make_sample_archive" "$scattered" --files 100000 --seed 1 --scattered
 fi
 
 # The machine drops file pages left unused for about a minute: read the archives through first.

@@ -12,7 +12,7 @@ cmake --preset bench >/dev/null
 cmake --build --preset bench --target make_sample_archive marrowvale
 
 build=build/bench
-make_archive="$build/libs/archive/tools/make_sample_archive"
+make_archive="$build/libs/testkit/sample_archive/make_sample_archive"
 tool="$PWD/$build/apps/marrowvale/marrowvale"
 
 # About 305 MB of files, stored: the same files with forward chains and with shuffled blocks.

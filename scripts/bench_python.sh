@@ -15,7 +15,7 @@ cmake --build --preset bench --target marrowvale_python read_every_file make_sam
 build=build/bench
 archive="$PWD/$build/sample_100000.dat"
 if [ ! -e "$archive" ]; then
-  "$build/libs/archive/tools/make_sample_archive" "$archive" --files 100000 --seed 1
+  "$build/libs/testkit/sample_archive/make_sample_archive" "$archive" --files 100000 --seed 1
 fi
 cat "$archive" >/dev/null  # in the page cache, as the other benchmarks read it
 

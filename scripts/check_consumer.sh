@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 checkout=$PWD
 build=${1:-build/default}
 
-make_sample_archive="$build/libs/archive/tools/make_sample_archive"
+make_sample_archive="$build/libs/testkit/sample_archive/make_sample_archive"
 if [ ! -x "$make_sample_archive" ]; then
   echo "check_consumer: $make_sample_archive is missing: build $build first" >&2
   exit 1

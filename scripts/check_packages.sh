@@ -69,7 +69,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-build/package/libs/archive/tools/make_sample_archive "$work/portal.dat" --files 300 >/dev/null
+build/package/libs/testkit/sample_archive/make_sample_archive "$work/portal.dat" --files 300 >/dev/null
 
 if [ "$install" = true ]; then
   step "installed with apt-get"

@@ -25,7 +25,7 @@ if [ -z "${MARROWVALE_PORTAL_DAT:-}" ] && [ ! -e dats/portal.dat ]; then
   sample="$build/sample/portal.dat"
   if [ ! -e "$sample" ]; then
     mkdir -p "$(dirname "$sample")"
-    "$build/libs/archive/tools/make_sample_archive" "$sample"
+    "$build/libs/testkit/sample_archive/make_sample_archive" "$sample"
   fi
   echo "No archive of yours found: inspecting the synthetic sample $sample" >&2
   export MARROWVALE_PORTAL_DAT="$PWD/$sample"

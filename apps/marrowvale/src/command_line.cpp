@@ -200,8 +200,8 @@ private:
             result.global.archive = *archive_operand_;
             result.global.archive_is_operand = true;
         }
-        result.global.jobs =
-            texts_.jobs.empty() ? default_jobs() : *parse_number(texts_.jobs, MOST_JOBS);
+        // check_jobs has accepted any text given; none is the default.
+        result.global.jobs = parse_number(texts_.jobs, MOST_JOBS).value_or(default_jobs());
         // CLI11 requires exactly one subcommand, and every one is a row of the table.
         const CLI::App* chosen = app_.get_subcommands().front();
         for (std::size_t i = 0; i < commands_.size(); ++i) {

@@ -6,12 +6,12 @@
 #include <fmt/format.h>
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
 
 namespace marrowvale_tool {
 

@@ -10,7 +10,7 @@ namespace marrowvale_tool {
 namespace {
 
 // Large enough that a listing of a hundred thousand files takes a hundred or so writes.
-constexpr std::size_t BUFFER_SIZE = 64 * 1024;
+constexpr std::size_t BUFFER_SIZE = std::size_t{64} * 1024;
 
 }  // namespace
 

@@ -41,7 +41,7 @@ class Cat : public ::testing::TestWithParam<CatCase> {};
 TEST_P(Cat, WritesTheFilesBytes) {
     const ToolArchive archive = sound_archive();
     std::vector<std::string> arguments = {"cat", GetParam().id, "-a", archive.path()};
-    if (GetParam().raw) arguments.push_back("--raw");
+    if (GetParam().raw) arguments.emplace_back("--raw");
     const ToolRun run = run_tool(arguments);
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.err, "");
@@ -54,7 +54,7 @@ TEST(Cat, AMissingIdIsNotInTheArchive) {
     const ToolArchive archive = sound_archive();
     for (const bool raw : {false, true}) {
         std::vector<std::string> arguments = {"cat", "0x09000099", "-a", archive.path()};
-        if (raw) arguments.push_back("--raw");
+        if (raw) arguments.emplace_back("--raw");
         const ToolRun run = run_tool(arguments);
         EXPECT_EQ(run.exit_status, 1);
         EXPECT_EQ(run.out, "");
@@ -157,7 +157,7 @@ TEST(Cat, AChainPastTheEndNamesTheFileAndTheOffset) {
     const ToolArchive archive = damaged_archive();
     for (const bool raw : {false, true}) {
         std::vector<std::string> arguments = {"cat", "0x02000001", "-a", archive.path()};
-        if (raw) arguments.push_back("--raw");
+        if (raw) arguments.emplace_back("--raw");
         const ToolRun run = run_tool(arguments);
         EXPECT_EQ(run.exit_status, 1);
         EXPECT_EQ(run.out, "");

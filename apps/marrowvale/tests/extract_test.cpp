@@ -16,12 +16,12 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <expected>
 #include <filesystem>
 #include <fstream>
@@ -404,7 +404,7 @@ TEST_P(TypeFolderNotAFolder, IsKeptAndNamedOnceAndItsFilesFail) {
     const Snapshot before = snapshot(at);
 
     std::vector<std::string> arguments{"extract", "--to", to.string(), "-a", archive.path()};
-    if (c.force) arguments.push_back("--force");
+    if (c.force) arguments.emplace_back("--force");
     const ToolRun run = run_tool(arguments);
 
     std::vector<std::uint32_t> written;
@@ -529,7 +529,7 @@ TEST_P(ExistingFile, IsLeftWhenIdenticalKeptWhenItDiffersAndReplacedWhenForced) 
 
     std::vector<std::string> arguments{"extract",    "--to", folder.path().string(),
                                        "0x09000001", "-a",   archive.path()};
-    if (c.force) arguments.push_back("--force");
+    if (c.force) arguments.emplace_back("--force");
     const ToolRun run = run_tool(arguments);
 
     const std::string counted = c.counted;
@@ -678,7 +678,7 @@ TEST(Extract, AnExistingAliasIsComparedLikeAnyFile) {
     const auto extract = [&](std::vector<std::string> more = {}) {
         std::vector<std::string> arguments{"extract", "--to", to, "-a", archive.path()};
         arguments.insert(arguments.end(), more.begin(), more.end());
-        const ToolRun run = run_tool(arguments);
+        ToolRun run = run_tool(arguments);
         EXPECT_EQ(run.exit_status, 1);  // the overlapping file is refused every time
         return run;
     };
@@ -775,7 +775,7 @@ TEST(Extract, AFullDiskCountsTheFilesNotReached) {
 // skipped.
 TEST(Extract, ATargetThatTakesNoFileIsNamedOnce) {
     const ToolArchive archive = sound_archive();
-    constexpr const char* READ_ONLY = "mount -t tmpfs tmpfs \"$1\" && mount -o remount,ro \"$1\"";
+    constexpr const char* READ_ONLY = R"(mount -t tmpfs tmpfs "$1" && mount -o remount,ro "$1")";
     const struct {
         const char* name;
         const char* mount;

@@ -135,8 +135,8 @@ TEST(Info, ShowsTheHeaderWhenTheWalkFails) {
 }
 
 std::uint32_t word_at(const std::vector<std::uint8_t>& bytes, std::size_t at) {
-    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
-           static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+    return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 |
+           std::uint32_t{bytes[at + 2]} << 16 | std::uint32_t{bytes[at + 3]} << 24;
 }
 
 // A file that is no archive of this kind fails to open, and says it likely is none: text reads as
@@ -182,7 +182,7 @@ TEST(Info, ABlockSizeLargerThanTheFileIsNotedAsWell) {
 
 // Bytes of no pattern, as a device of random bytes gives them.
 std::vector<std::uint8_t> random_bytes() {
-    std::vector<std::uint8_t> bytes(64 * 1024);
+    std::vector<std::uint8_t> bytes(std::size_t{64} * 1024);
     std::uint32_t state = 0x2545F491;
     for (std::uint8_t& byte : bytes) {
         state ^= state << 13;

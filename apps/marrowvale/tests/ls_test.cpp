@@ -49,6 +49,7 @@ std::vector<std::vector<std::string>> aligned_rows(const std::string& out,
     if (lines.size() < 2) return {};
     const std::vector<Word> names = words_of(lines.front());
     std::vector<std::string> found;
+    found.reserve(names.size());
     for (const Word& name : names) found.push_back(name.text);
     EXPECT_EQ(found, header);
     std::vector<std::vector<std::string>> rows;
@@ -225,7 +226,7 @@ TEST(Ls, SortsBySizeOrTimeWithTiesByAscendingId) {
             if (row[0].starts_with("0x")) columns += row[0] + "\n";
         }
         EXPECT_EQ(columns, expected);
-        listed.push_back("--json");
+        listed.emplace_back("--json");
         std::string objects;
         for (const json& object : json::parse(run_tool(listed).out)) {
             objects += object["id"].get<std::string>() + "\n";
@@ -314,7 +315,7 @@ TEST(Ls, JsonHoldsEachEntrysFields) {
     const ToolArchive archive = sound_archive();
     for (const bool long_form : {false, true}) {
         std::vector<std::string> arguments = {"ls", "--json", "-a", archive.path()};
-        if (long_form) arguments.push_back("--long");
+        if (long_form) arguments.emplace_back("--long");
         const ToolRun run = run_tool(arguments);
         EXPECT_EQ(run.exit_status, 0);
         EXPECT_EQ(run.err, "");

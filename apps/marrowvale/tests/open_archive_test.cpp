@@ -37,8 +37,10 @@ TEST(OpenArchive, ReadsPositionally) {
     const marrowvale_tool::Context context{archive.file->path(), {}, out, console};
     const auto opened = marrowvale_tool::open_archive(context);
     ASSERT_TRUE(opened.has_value());
+    // NOLINTBEGIN(bugprone-unchecked-optional-access): the check does not see ASSERT_TRUE return.
     EXPECT_EQ(opened->database.read_path(), marrowvale_dat::ReadPath::Positional);
     EXPECT_EQ(opened->length, archive.length());
+    // NOLINTEND(bugprone-unchecked-optional-access)
 }
 
 // A link is followed: what it leads to is what is opened.

@@ -98,7 +98,7 @@ TEST(Salvage, EverySubcommandWarnsOfEachLossAndEndsWithStatusOne) {
         EXPECT_EQ(without.exit_status, 1);
         EXPECT_EQ(without.err, damaged.failure());
 
-        arguments.push_back("--salvage");
+        arguments.emplace_back("--salvage");
         const ToolRun salvaged = run_tool(arguments);
         EXPECT_EQ(salvaged.exit_status, 1);
         EXPECT_EQ(salvaged.err, damaged.warnings());

@@ -52,6 +52,8 @@ std::set<std::string> completions(const std::string& words) {
     const std::string script = std::string("source '") + MARROWVALE_COMPLETION_PATH + "'; " +
                                "COMP_WORDS=(" + words +
                                "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); " +
+                               // Escaped like the pieces before it.
+                               // NOLINTNEXTLINE(modernize-raw-string-literal)
                                "_marrowvale; printf '%s\\n' \"${COMPREPLY[@]}\"";
     const Shell shell = run_shell("bash -c '" + [&] {
         std::string quoted;

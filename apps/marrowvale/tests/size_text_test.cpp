@@ -13,6 +13,8 @@ namespace marrowvale_tool {
 namespace {
 
 TEST(HumanSize, RoundsUpInPowersOf1024) {
+    // The sizes are products of small constants, written as people count them.
+    // NOLINTBEGIN(bugprone-implicit-widening-of-multiplication-result)
     const struct {
         std::uint64_t bytes;
         std::string_view text;
@@ -31,6 +33,7 @@ TEST(HumanSize, RoundsUpInPowersOf1024) {
         {std::numeric_limits<std::uint32_t>::max(), "4.0G"},
         {std::numeric_limits<std::uint64_t>::max(), "16E"},
     };
+    // NOLINTEND(bugprone-implicit-widening-of-multiplication-result)
     for (const auto& [bytes, text] : cases) EXPECT_EQ(human_size(bytes), text) << bytes;
 }
 

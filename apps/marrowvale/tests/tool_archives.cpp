@@ -64,7 +64,7 @@ std::vector<FileSpec> sound_files() {
     };
 }
 
-ToolArchive written(std::vector<FileSpec> specs) {
+ToolArchive written(const std::vector<FileSpec>& specs) {
     ArchiveOptions options;
     options.layout = BlockLayout::Scattered;
     // Two entries a node: a directory several levels deep even for a few files.
@@ -168,6 +168,7 @@ std::vector<std::uint8_t> ToolArchive::content(std::uint32_t id, bool raw) const
 
 std::vector<std::uint32_t> ToolArchive::ids() const {
     std::vector<std::uint32_t> ids;
+    ids.reserve(specs.size());
     for (const FileSpec& spec : specs) ids.push_back(spec.id);
     std::ranges::sort(ids);
     return ids;

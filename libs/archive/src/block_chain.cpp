@@ -144,7 +144,7 @@ std::expected<bool, DatError> DatabaseCore::gather_chain(std::uint32_t offset,
         const auto* io = std::get_if<error::Io>(&what);
         site.shrank = io != nullptr && io->error.kind == error::IoErrorKind::UnexpectedEof &&
                       size > 0 && within_file(at, size);
-        return std::unexpected(DatError(std::move(what), std::move(site)));
+        return std::unexpected(DatError(std::move(what), site));
     };
     // The bytes of a block: its word, and the data it gives unless that wraps past 4 GiB. A
     // block whose word lies outside the file fails to be read, so none of its bytes are. A chain

@@ -104,9 +104,8 @@ std::string message(const DatError& failure) {
                 return fmt::format("file 0x{:08X} is not in the archive", variant.id);
             } else if constexpr (std::is_same_v<Variant, PathError>) {
                 return "cannot open the archive: " + io_words(variant.source);
-            } else if constexpr (std::is_same_v<Variant, Corruption>) {
-                return in_context(site, variant.text);
-            } else if constexpr (std::is_same_v<Variant, Other>) {
+            } else if constexpr (std::is_same_v<Variant, Corruption> ||
+                                 std::is_same_v<Variant, Other>) {
                 return in_context(site, variant.text);
             } else {
                 return in_context(site, debug_string(failure, NumberBase::Hexadecimal));

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include <ranges>
+
 namespace marrowvale_dat {
 
 ReadError ReadError::with_context(const FieldSite& site) && {
@@ -27,8 +29,8 @@ std::string cause_text(const IoError& cause) {
 
 std::string to_string(const ReadError& error) {
     std::string out;
-    for (auto frame = error.frames.rbegin(); frame != error.frames.rend(); ++frame) {
-        out += frame_text(*frame);
+    for (const auto& frame : std::views::reverse(error.frames)) {
+        out += frame_text(frame);
         out += ": ";
     }
     out += cause_text(error.cause);

@@ -20,7 +20,7 @@ namespace marrowvale_dat::detail {
 namespace {
 
 // The most bytes one read of blocks laid one after the other takes in.
-constexpr std::size_t RUN_READ_SIZE = 64 * 1024;
+constexpr std::size_t RUN_READ_SIZE = std::size_t{64} * 1024;
 
 ErrorSite file_site(const DatFileEntry& entry) {
     return {.subject = ErrorSite::Subject::File,
@@ -211,7 +211,7 @@ DatError StoredChain::failure(DatError::Variant what, std::uint64_t at, std::uin
     const auto* io = std::get_if<error::Io>(&what);
     site.shrank = io != nullptr && io->error.kind == error::IoErrorKind::UnexpectedEof &&
                   size > 0 && core_->within_file(at, size);
-    return DatError(std::move(what), std::move(site));
+    return DatError(std::move(what), site);
 }
 
 }  // namespace marrowvale_dat::detail

@@ -12,7 +12,8 @@ std::optional<Utf8Sequence> decode_utf8(std::string_view text) {
     char32_t smallest = 0;  // below it the same code point has a shorter form
     if (lead < 0x80) {
         return Utf8Sequence{lead, 1};
-    } else if ((lead & 0xE0) == 0xC0) {
+    }
+    if ((lead & 0xE0) == 0xC0) {
         length = 2, smallest = 0x80, code_point = lead & 0x1Fu;
     } else if ((lead & 0xF0) == 0xE0) {
         length = 3, smallest = 0x800, code_point = lead & 0x0Fu;

@@ -30,8 +30,10 @@ TEST_P(DecodesUtf8, TheSequenceAtTheStart) {
         return;
     }
     ASSERT_TRUE(sequence.has_value());
+    // NOLINTBEGIN(bugprone-unchecked-optional-access): the check does not see ASSERT_TRUE return.
     EXPECT_EQ(sequence->code_point, c.code_point);
     EXPECT_EQ(sequence->length, c.length);
+    // NOLINTEND(bugprone-unchecked-optional-access)
 }
 
 INSTANTIATE_TEST_SUITE_P(

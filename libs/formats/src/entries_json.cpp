@@ -14,7 +14,7 @@ using marrowvale_dat::DatFileEntry;
 namespace {
 
 // The size at which the text so far is handed to the sink.
-constexpr std::size_t CHUNK_SIZE = 64 * 1024;
+constexpr std::size_t CHUNK_SIZE = std::size_t{64} * 1024;
 
 void append_entry(fmt::memory_buffer& out, const DatFileEntry& entry,
                   const UncompressedSize* uncompressed_size) {

@@ -7,7 +7,7 @@ namespace marrowvale_formats {
 
 namespace {
 // Large enough that a long table costs few writes, small enough to stay in the cache.
-constexpr std::size_t CHUNK_SIZE = 64 * 1024;
+constexpr std::size_t CHUNK_SIZE = std::size_t{64} * 1024;
 }  // namespace
 
 ForwardingSink::ForwardingSink(TextSink& out) : LineSink(CHUNK_SIZE), out_(out) {}

@@ -69,7 +69,7 @@ std::string significant_digits(std::string_view text) {
 TEST(JsonFloat, IsTheShortestDecimalThatReadsBackToTheSameFloat) {
     constexpr std::uint64_t STEP = 65'521;  // prime, so the low bits vary too
     for (std::uint64_t bits = 1; bits <= 0xFFFF'FFFFu; bits += STEP) {
-        const float value = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
+        const auto value = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
         if (!std::isfinite(value)) continue;
         const std::string text = json_text(value);
         SCOPED_TRACE(text);

@@ -16,7 +16,7 @@ namespace {
 
 // Held text without capture goes out once it passes this size, so that a long report costs one
 // system call per 64 KiB rather than one per line.
-constexpr std::size_t flush_threshold = 64 * 1024;
+constexpr std::size_t flush_threshold = std::size_t{64} * 1024;
 
 thread_local CaseOutput* running_case = nullptr;
 

@@ -7,14 +7,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
-
-#include <signal.h>
 
 namespace marrowvale_harness {
 namespace {

@@ -467,7 +467,9 @@ TEST(Run, ConcurrentCasesWithoutCaptureWriteWholeLines) {
     EXPECT_EQ(result.exit_status, 1);
 
     const auto split = [](const std::string& text, std::string_view stream) {
-        std::vector<std::string> a, b, rest;
+        std::vector<std::string> a;
+        std::vector<std::string> b;
+        std::vector<std::string> rest;
         for (std::string& line : lines_of(text)) {
             if (line.starts_with("a " + std::string(stream))) {
                 a.push_back(std::move(line));
@@ -502,6 +504,8 @@ TEST(Run, ConcurrentCasesWithoutCaptureWriteWholeLines) {
                                  "running 2 tests",
                                  "test concurrent::a ... FAILED",
                                  "test concurrent::b ... FAILED",
+                                 // One line, in two pieces to fit.
+                                 // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
                                  "test result: FAILED. 0 passed, 2 failed, 0 ignored, 6 "
                                  "filtered out",
                                  "wrote all its lines",

@@ -67,12 +67,15 @@ public:
         requires std::is_constructible_v<Variant, V&&> &&
                  (!std::is_same_v<std::remove_cvref_t<V>, IoError>) &&
                  (!std::is_same_v<std::remove_cvref_t<V>, ReadError>)
+    // The constraint admits only the variant's alternatives, never a DatError, so the copy and
+    // move constructors stay the ones chosen for a DatError.
+    // NOLINTNEXTLINE(bugprone-forwarding-reference-overload)
     DatError(V&& variant) : value_(std::forward<V>(variant)) {}  // NOLINT(implicit)
 
     // An error together with where it arose.
     template <class V>
     DatError(V&& variant, ErrorSite site) : DatError(std::forward<V>(variant)) {
-        site_ = std::move(site);
+        site_ = site;
     }
 
     const Variant& value() const { return value_; }
@@ -95,7 +98,7 @@ MARROWVALE_DAT_EXPORT std::string debug_string(const DatError& error, NumberBase
 // The error in one line of words, ids and offsets in hexadecimal: "the block chain of file
 // 0x01000007 runs past the end of the archive at 0x0BF75000 (1221 bytes)". The variant says what
 // went wrong, the site where.
-MARROWVALE_DAT_EXPORT std::string message(const DatError& error);
+MARROWVALE_DAT_EXPORT std::string message(const DatError& failure);
 
 // A text between double quotes, with quotes, backslashes, control characters and bytes that are
 // not UTF-8 escaped: the form of every text and path in the debug forms.

@@ -3,6 +3,7 @@
 
 #include <marrowvale_dat/export.hpp>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -211,11 +212,10 @@ public:
     // Equal when both hold the same keys with equal values, in whatever order.
     friend bool operator==(const FlatMap& a, const FlatMap& b) {
         if (a.size() != b.size()) return false;
-        for (const auto& [key, value] : a) {
-            const auto other = b.find(key);
-            if (other == b.end() || !(other->second == value)) return false;
-        }
-        return true;
+        return std::ranges::all_of(a, [&b](const auto& entry) {
+            const auto other = b.find(entry.first);
+            return other != b.end() && other->second == entry.second;
+        });
     }
 
     // The index, for tests of how evenly it spreads the keys.

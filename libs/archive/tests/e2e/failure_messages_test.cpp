@@ -4,6 +4,8 @@
 
 #include "inspect_case_table.hpp"
 
+#include <utility>
+
 namespace marrowvale_e2e {
 namespace {
 
@@ -13,7 +15,7 @@ const std::string NO_CAPTURED_STDOUT = "---- " + std::string(INSPECTION) + " std
 // What every failing inspection shows besides its message.
 TextChecks failed_inspection(TextCheck message) {
     return {
-        message,
+        std::move(message),
         has_line(failed(INSPECTION)),
         has_lines_in_order({"failures:", "    " + std::string(INSPECTION)}),
         has_line("0 passed, 1 failed"),

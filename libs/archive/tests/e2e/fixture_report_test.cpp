@@ -19,6 +19,8 @@ const InspectCase REPORT_CASES[] = {
             {
                 begins_with_lines({
                     RULE,
+                    // One line, in two pieces to fit.
+                    // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
                     "Motion table 0x09000001 (human character) — default_style 0x8000003D "
                     "(NonCombat)",
                     "  style_defaults: 3 entries",

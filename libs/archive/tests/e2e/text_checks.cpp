@@ -39,7 +39,7 @@ std::optional<std::string> failure_line(std::string_view text, std::string_view 
 
 }  // namespace
 
-TextCheck is_exactly(std::string expected) {
+TextCheck is_exactly(const std::string& expected) {
     return {"exactly " + in_quotes(expected),
             [expected](std::string_view text) -> std::optional<std::string> {
                 if (text == expected) return std::nullopt;
@@ -49,7 +49,7 @@ TextCheck is_exactly(std::string expected) {
 
 TextCheck is_empty() { return is_exactly(""); }
 
-TextCheck has_line(std::string line) {
+TextCheck has_line(const std::string& line) {
     return {"a line " + in_quotes(line),
             [line](std::string_view text) -> std::optional<std::string> {
                 if (line_index(lines_of(text), line)) return std::nullopt;
@@ -57,7 +57,7 @@ TextCheck has_line(std::string line) {
             }};
 }
 
-TextCheck lacks_line(std::string line) {
+TextCheck lacks_line(const std::string& line) {
     return {"no line " + in_quotes(line),
             [line](std::string_view text) -> std::optional<std::string> {
                 if (!line_index(lines_of(text), line)) return std::nullopt;
@@ -65,7 +65,7 @@ TextCheck lacks_line(std::string line) {
             }};
 }
 
-TextCheck lacks(std::string fragment) {
+TextCheck lacks(const std::string& fragment) {
     return {"nothing of " + in_quotes(fragment),
             [fragment](std::string_view text) -> std::optional<std::string> {
                 if (text.find(fragment) == std::string_view::npos) return std::nullopt;
@@ -73,7 +73,7 @@ TextCheck lacks(std::string fragment) {
             }};
 }
 
-TextCheck has_lines_in_order(std::vector<std::string> wanted) {
+TextCheck has_lines_in_order(const std::vector<std::string>& wanted) {
     std::string description = "these lines in order:";
     for (const std::string& line : wanted) description += "\n  " + in_quotes(line);
     return {description, [wanted](std::string_view text) -> std::optional<std::string> {
@@ -88,7 +88,7 @@ TextCheck has_lines_in_order(std::vector<std::string> wanted) {
             }};
 }
 
-TextCheck begins_with_lines(std::vector<std::string> wanted) {
+TextCheck begins_with_lines(const std::vector<std::string>& wanted) {
     const std::string head = joined_lines(wanted);
     return {"beginning with " + in_quotes(head),
             [head](std::string_view text) -> std::optional<std::string> {
@@ -97,7 +97,7 @@ TextCheck begins_with_lines(std::vector<std::string> wanted) {
             }};
 }
 
-TextCheck ends_with_lines(std::vector<std::string> wanted) {
+TextCheck ends_with_lines(const std::vector<std::string>& wanted) {
     const std::string tail = joined_lines(wanted);
     return {"ending in " + in_quotes(tail),
             [tail](std::string_view text) -> std::optional<std::string> {
@@ -106,7 +106,7 @@ TextCheck ends_with_lines(std::vector<std::string> wanted) {
             }};
 }
 
-TextCheck failure_message_is(std::string case_name, std::string message) {
+TextCheck failure_message_is(const std::string& case_name, const std::string& message) {
     return {"the failure of " + case_name + ": " + in_quotes(message),
             [case_name, message](std::string_view text) -> std::optional<std::string> {
                 const auto line = failure_line(text, case_name);
@@ -116,8 +116,8 @@ TextCheck failure_message_is(std::string case_name, std::string message) {
             }};
 }
 
-TextCheck failure_message_like(std::string case_name, std::string prefix,
-                               std::vector<std::string> parts) {
+TextCheck failure_message_like(const std::string& case_name, const std::string& prefix,
+                               const std::vector<std::string>& parts) {
     std::string description = "the failure of " + case_name + ": " + in_quotes(prefix);
     for (const std::string& part : parts) description += " ... " + in_quotes(part);
     return {description,
@@ -138,7 +138,7 @@ TextCheck failure_message_like(std::string case_name, std::string prefix,
             }};
 }
 
-TextCheck matches_report_in(std::filesystem::path expected_file) {
+TextCheck matches_report_in(const std::filesystem::path& expected_file) {
     return {"the report in " + expected_file.string(),
             [expected_file](std::string_view text) -> std::optional<std::string> {
                 std::ifstream file(expected_file, std::ios::binary);

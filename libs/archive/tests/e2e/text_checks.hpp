@@ -21,25 +21,25 @@ struct TextCheck {
 
 using TextChecks = std::vector<TextCheck>;
 
-TextCheck is_exactly(std::string expected);
+TextCheck is_exactly(const std::string& expected);
 TextCheck is_empty();
 // A whole line equal to `line` (without its newline) somewhere in the text.
-TextCheck has_line(std::string line);
-TextCheck lacks_line(std::string line);
-TextCheck lacks(std::string fragment);
+TextCheck has_line(const std::string& line);
+TextCheck lacks_line(const std::string& line);
+TextCheck lacks(const std::string& fragment);
 // Every line present as a whole line, in this order; other lines may stand between them.
-TextCheck has_lines_in_order(std::vector<std::string> lines);
+TextCheck has_lines_in_order(const std::vector<std::string>& wanted);
 // The text ends with exactly these lines, each followed by a newline.
-TextCheck ends_with_lines(std::vector<std::string> lines);
+TextCheck ends_with_lines(const std::vector<std::string>& wanted);
 // The text begins with exactly these lines, each followed by a newline.
-TextCheck begins_with_lines(std::vector<std::string> lines);
+TextCheck begins_with_lines(const std::vector<std::string>& wanted);
 // The message of the harness's failure block of `case_name` (the line after its "---- name ----"
 // heading): equal to `message`, or starting with `prefix` and then holding `parts` in order.
-TextCheck failure_message_is(std::string case_name, std::string message);
-TextCheck failure_message_like(std::string case_name, std::string prefix,
-                               std::vector<std::string> parts);
+TextCheck failure_message_is(const std::string& case_name, const std::string& message);
+TextCheck failure_message_like(const std::string& case_name, const std::string& prefix,
+                               const std::vector<std::string>& parts);
 // An inspection report equal to the one in `expected_file`, by the comparison that lets the rows
 // of a swing-links group come in any order.
-TextCheck matches_report_in(std::filesystem::path expected_file);
+TextCheck matches_report_in(const std::filesystem::path& expected_file);
 
 }  // namespace marrowvale_e2e

@@ -56,6 +56,8 @@ TEST(AnimArray, CopiesAreIndependentAndMovesLeaveAnEmptyUsableArray) {
         assigned = static_cast<const AnimArray&>(assigned);
         EXPECT_EQ(assigned, original);
 
+        // What a move leaves behind is part of what is tested here.
+        // NOLINTBEGIN(bugprone-use-after-move)
         AnimArray moved = std::move(original);
         EXPECT_EQ(moved, AnimArray(expected.begin(), expected.end()));
         EXPECT_TRUE(original.empty());
@@ -66,6 +68,7 @@ TEST(AnimArray, CopiesAreIndependentAndMovesLeaveAnEmptyUsableArray) {
         target = std::move(moved);
         EXPECT_EQ(target, AnimArray(expected.begin(), expected.end()));
         EXPECT_TRUE(moved.empty());
+        // NOLINTEND(bugprone-use-after-move)
     }
 }
 

@@ -250,7 +250,7 @@ TEST(DamagedArchives, FailClearlyWithoutOutsizedWork) {
              ArchiveWriter w;
              NodeSpec full;
              for (std::uint32_t id = 1; id <= MAX_NODE_ENTRIES; ++id) {
-                 full.entries.push_back(w.add_file({.id = id, .bytes = text_bytes("e")}));
+                 full.entries.emplace_back(w.add_file({.id = id, .bytes = text_bytes("e")}));
              }
              w.add_node(full);
              WrittenArchive a = w.write();
@@ -283,6 +283,7 @@ TEST(DamagedArchives, FailClearlyWithoutOutsizedWork) {
         {"two branches sharing a child",
          [] {
              return three_levels([](ArchiveWriter& w, NodeRef root, NodeRef, NodeRef grandchild) {
+                 // NOLINTNEXTLINE(modernize-use-emplace): a designated field needs its type named
                  w.node(root).entries.push_back(DatFileEntry{.id = 99});
                  w.node(root).branches[1] = grandchild;
              });
@@ -411,7 +412,7 @@ TEST(DamagedArchives, APassOverEveryFileKeepsToOneBudget) {
     const WrittenArchive archive = files_sharing_one_chain(64 * 1024);
     const auto opened = open_written(archive);
     ASSERT_TRUE(opened.has_value()) << failure_of(opened);
-    const std::uint32_t files = static_cast<std::uint32_t>(opened->files().size());
+    const auto files = static_cast<std::uint32_t>(opened->files().size());
     ASSERT_EQ(files, 549u);
 
     BlockBudget budget = opened->whole_pass_budget();
@@ -493,7 +494,7 @@ TEST(DamagedArchives, APassReadsEachByteAFewTimesAtMost) {
         {"100 ids on one sound chain of 100 blocks",
          [] {
              const auto write = [](std::optional<DatFileEntry> first) {
-                 std::vector<FileSpec> files{{.id = 1, .bytes = patterned(100 * 1020, 22)}};
+                 std::vector<FileSpec> files{{.id = 1, .bytes = patterned(std::size_t{100} * 1020, 22)}};
                  for (std::uint32_t id = 2; id <= 100; ++id) {
                      files.push_back({.id = id,
                                       .bytes = text_bytes("x"),

@@ -87,7 +87,7 @@ TEST(DirectoryWalk, ANodeHoldsAtMostSixtyOneEntries) {
     ArchiveWriter writer;
     NodeSpec full;
     for (std::uint32_t id = 1; id <= MAX_NODE_ENTRIES; ++id) {
-        full.entries.push_back(writer.add_file(file(id, "e")));
+        full.entries.emplace_back(writer.add_file(file(id, "e")));
     }
     writer.add_node(full);
     const WrittenArchive archive = writer.write();
@@ -185,10 +185,10 @@ TEST(DirectoryWalk, KeepsEveryReplacedEntryAsShadowedInWalkOrder) {
         // Each node lists one id of its own first: a root with no entry would own only child 0.
         const auto node_of = [&](std::uint32_t own_id, const std::vector<Listed>& entries) {
             NodeSpec spec;
-            spec.entries.push_back(writer.add_file(file(own_id, "own")));
+            spec.entries.emplace_back(writer.add_file(file(own_id, "own")));
             for (const Listed& e : entries) {
                 refs.emplace(e.content, writer.add_file(file(e.id, e.content)));
-                spec.entries.push_back(refs.at(e.content));
+                spec.entries.emplace_back(refs.at(e.content));
                 winner[e.id] = e.content;
             }
             listed += spec.entries.size();
@@ -206,6 +206,7 @@ TEST(DirectoryWalk, KeepsEveryReplacedEntryAsShadowedInWalkOrder) {
         const auto opened = open_written(archive);
         ASSERT_TRUE(opened.has_value()) << failure_of(opened);
         std::vector<DatFileEntry> expected;
+        expected.reserve(c.shadowed.size());
         for (std::string_view content : c.shadowed) {
             expected.push_back(archive.files[refs.at(content).index].entry);
         }

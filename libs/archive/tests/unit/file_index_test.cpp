@@ -278,6 +278,7 @@ TEST(FileIndex, TypeRangesTileALargeIndexInOrder) {
     }
     const FileIndex index(in_walk_order);
     std::vector<DatFileEntry> expected;
+    expected.reserve(last.size());
     for (const auto& [id, kept] : last) expected.push_back(kept);
     ASSERT_TRUE(std::ranges::equal(index.entries(), expected));
 

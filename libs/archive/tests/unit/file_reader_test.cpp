@@ -281,7 +281,7 @@ TEST(FileReader, ADamagedChainFailsTheRangesThatReachTheDamageAsGetFileFails) {
 TEST(FileReader, AnArchiveThatShrinksFailsTheRangesItLost) {
     const TempFile file;
     const WrittenArchive archive =
-        write_archive({{.id = STORED, .bytes = patterned(20 * 1020, 8)},
+        write_archive({{.id = STORED, .bytes = patterned(std::size_t{20} * 1020, 8)},
                        {.id = COMPRESSED, .bytes = compressible_text(5000), .compress = true}},
                       {.block_size = 1024});
     archive.write_to(file.path());
@@ -308,8 +308,8 @@ TEST(FileReader, AnArchiveThatShrinksFailsTheRangesItLost) {
     ASSERT_FALSE(cut.has_value());
     expect_same_error(cut.error(), fetched.error());
     // So does a range over the blocks on either side of it, read in one go.
-    Bytes across(3 * 1020);
-    const auto run_cut = walked->read_at(9 * 1020, across);
+    Bytes across(std::size_t{3} * 1020);
+    const auto run_cut = walked->read_at(std::size_t{9} * 1020, across);
     ASSERT_FALSE(run_cut.has_value());
     expect_same_error(run_cut.error(), fetched.error());
     // A walk that meets the cut fails where it meets it: on the word of a block past the cut.
@@ -319,7 +319,7 @@ TEST(FileReader, AnArchiveThatShrinksFailsTheRangesItLost) {
     EXPECT_TRUE(walk_cut.error().site().shrank);
     EXPECT_EQ(walk_cut.error().site().id, STORED);
     // What lies before the cut still reads, and a compressed file was read whole when opened.
-    EXPECT_EQ(read_range(*walked, 0, 10 * 1020), slice(patterned(20 * 1020, 8), 0, 10 * 1020));
+    EXPECT_EQ(read_range(*walked, 0, std::size_t{10} * 1020), slice(patterned(std::size_t{20} * 1020, 8), 0, std::size_t{10} * 1020));
     EXPECT_EQ(read_range(*decoded, 0, 5000), compressible_text(5000));
 }
 
@@ -340,8 +340,11 @@ TEST(FileReader, OutlivesItsDatabase) {
         // A database moved from gives up its part too; the reader keeps what it shares.
         const DatDatabase moved = std::move(*opened);
     }
+    // Both readers were made above, each checked as it was.
+    // NOLINTBEGIN(bugprone-unchecked-optional-access)
     EXPECT_EQ(read_range(*readers[0], 0, 9000), stored);
     EXPECT_EQ(read_range(*readers[1], 0, 9000), compressible_text(9000));
+    // NOLINTEND(bugprone-unchecked-optional-access)
 }
 
 // One reader whose chain no read has walked yet, read by every thread at once at random ranges,

@@ -201,12 +201,15 @@ TEST(FlatMap, CopiesAreIndependentAndMovedFromMapsAreEmpty) {
     assigned = copy;
     EXPECT_EQ(assigned, copy);
 
+    // What a move leaves behind is part of what is tested here.
+    // NOLINTBEGIN(bugprone-use-after-move)
     FlatMap<std::string> moved = std::move(original);
     EXPECT_EQ(contents(moved), (Model{{1, "a"}, {2, "b"}}));
     EXPECT_TRUE(original.empty());
     EXPECT_FALSE(original.contains(1));
     original[7] = "again";
     EXPECT_EQ(contents(original), (Model{{7, "again"}}));
+    // NOLINTEND(bugprone-use-after-move)
 }
 
 TEST(FlatMap, AReservedMapKeepsItsEntriesInPlace) {

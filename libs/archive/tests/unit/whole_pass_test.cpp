@@ -37,7 +37,7 @@ struct PassRun {
 };
 
 PassRun run_pass_of(const DatDatabase& database, const std::vector<DatFileEntry>& entries,
-                    PassOptions options = {}) {
+                    const PassOptions& options = {}) {
     PassRun run;
     std::mutex mutex;
     run.totals = database.pass(
@@ -55,7 +55,7 @@ PassRun run_pass_of(const DatDatabase& database, const std::vector<DatFileEntry>
     return run;
 }
 
-PassRun run_pass(const DatDatabase& database, PassOptions options = {}) {
+PassRun run_pass(const DatDatabase& database, const PassOptions& options = {}) {
     return run_pass_of(database, {database.files().begin(), database.files().end()}, options);
 }
 
@@ -523,7 +523,7 @@ TEST(WholePass, AnArchiveThatShrinksBetweenTwoWindowsFailsThePass) {
                 ASSERT_EQ(::truncate(kept.file.path().c_str(), static_cast<off_t>(cut)), 0);
             }
         },
-        {.window_bytes = 16 * 1024});
+        {.window_bytes = std::size_t{16} * 1024});
     ASSERT_FALSE(passed.has_value());
     EXPECT_TRUE(passed.error().site().shrank);
     const std::uint32_t failed_id = passed.error().site().id;
@@ -532,7 +532,7 @@ TEST(WholePass, AnArchiveThatShrinksBetweenTwoWindowsFailsThePass) {
     EXPECT_EQ(delivered.size(), failed_id - 1);
     EXPECT_EQ(error::message(passed.error()),
               fmt::format("the archive shrank while it was read: file 0x{:08X}, offset 0x{:08X}",
-                          failed_id, *passed.error().site().offset));
+                          failed_id, passed.error().site().offset.value_or(0)));
     EXPECT_EQ(error::debug_string(passed.error()),
               R"(Io(Error { kind: UnexpectedEof, message: "failed to fill whole buffer" }))");
 }

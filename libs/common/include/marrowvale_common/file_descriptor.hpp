@@ -29,7 +29,8 @@ public:
 
 private:
     // Nothing is written through a descriptor held here, so a failed close loses nothing.
-    void close_held() noexcept {
+    // Not const, though it changes no member: it ends what the descriptor holds.
+    void close_held() noexcept {  // NOLINT(readability-make-member-function-const)
         if (fd_ >= 0) ::close(fd_);
     }
 

@@ -13,6 +13,9 @@
 #include <expected>
 #include <utility>
 
+// `name` is a declarator, which parentheses would break.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define MARROWVALE_TRY(name, expression)                                                         \
     auto name = (expression);                                                                    \
     if (!name) return std::unexpected(std::move(name).error())
+// NOLINTEND(bugprone-macro-parentheses)

@@ -27,7 +27,7 @@ struct DotCounts {
     bool cut() const { return nodes_left_out != 0 || edges_left_out != 0; }
 };
 
-// The table's transitions as a Graphviz digraph, written to `sink`: one edge per link record
+// The table's transitions as a Graphviz digraph, written to `out`: one edge per link record
 // (records without animations too), from the outer key's substate to the inner key's substate
 // (its low 16 bits), labelled with the record's first animation id ("0x03000001", or "" when it
 // has none).
@@ -43,6 +43,6 @@ struct DotCounts {
 // a comment at its top says how many.
 MARROWVALE_FORMATS_EXPORT DotCounts
 write_motion_table_dot(const marrowvale_dat::file_type::motion_table::MotionTable& table,
-                       TextSink& sink, DotLimits limits = {});
+                       TextSink& out, DotLimits limits = {});
 
 }  // namespace marrowvale_formats

@@ -10,7 +10,7 @@
 
 namespace marrowvale_formats {
 
-// The whole table as one JSON object, written to `sink` as it goes:
+// The whole table as one JSON object, written to `out` as it goes:
 //
 //   {"id": X, "default_style": X, "default_style_name": S,
 //    "style_defaults": [{"style": X, "style_name": S, "substate": X, "substate_name": S}, ...],
@@ -32,7 +32,7 @@ namespace marrowvale_formats {
 // JsonFloat writes it. One line per style default, cycle, modifier and link record, so the text
 // stays valid and readable at any size.
 MARROWVALE_FORMATS_EXPORT void write_motion_table_json(
-    const marrowvale_dat::file_type::motion_table::MotionTable& table, TextSink& sink);
+    const marrowvale_dat::file_type::motion_table::MotionTable& table, TextSink& out);
 
 // The same JSON as one string.
 MARROWVALE_FORMATS_EXPORT std::string motion_table_json(

@@ -9,7 +9,7 @@ namespace motion_table_inspect {
 
 namespace {
 // Large enough that a report of ten thousand lines takes a handful of writes.
-constexpr std::size_t HARNESS_CHUNK_SIZE = 64 * 1024;
+constexpr std::size_t HARNESS_CHUNK_SIZE = std::size_t{64} * 1024;
 }  // namespace
 
 HarnessErrSink::HarnessErrSink() : LineSink(HARNESS_CHUNK_SIZE) {}

@@ -14,7 +14,9 @@ namespace {
 
 using common::motion_command_names::debug_name;
 
-// `noun` names the records in the stance header: "cycles" or "modifiers".
+// `noun` names the records in the stance header: "cycles" or "modifiers". `groups` is taken by
+// value because each stance's entries are sorted in place.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 void write_listing(StanceGroups groups, SubstateOrder order, std::string_view noun,
                    LineSink& sink) {
     for (auto& [stance, entries] : groups) {

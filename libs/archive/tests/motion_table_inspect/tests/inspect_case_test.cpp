@@ -135,7 +135,7 @@ TEST_P(SampleArchiveTest, ReportMatchesTheExpectedText) {
     const Outcome outcome = run_case(archive, samples / "client_portal.dat");
     ASSERT_EQ(outcome.failure, std::nullopt);
     const auto difference = motion_table_report::report_difference(outcome.output, expected.str());
-    EXPECT_EQ(difference, std::nullopt) << *difference;
+    EXPECT_EQ(difference, std::nullopt) << difference.value_or("");
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, SampleArchiveTest,

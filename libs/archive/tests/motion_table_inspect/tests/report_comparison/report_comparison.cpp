@@ -61,7 +61,7 @@ Lines slice(const Lines& lines, std::size_t from, std::size_t to) {
                  lines.begin() + static_cast<std::ptrdiff_t>(to));
 }
 
-RowMatch match_rows(Lines actual, Lines expected) {
+RowMatch match_rows(const Lines& actual, Lines expected) {
     RowMatch match;
     std::vector<bool> used(expected.size(), false);
     std::sort(expected.begin(), expected.end());
