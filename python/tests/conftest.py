@@ -19,7 +19,7 @@ import pytest
 REPOSITORY = Path(__file__).resolve().parents[2]
 BUILD = Path(os.environ.get("MARROWVALE_BUILD_DIR", REPOSITORY / "build" / "default"))
 TOOL = BUILD / "apps" / "marrowvale" / "marrowvale"
-MAKE_SAMPLE_ARCHIVE = BUILD / "libs" / "archive" / "tools" / "make_sample_archive"
+MAKE_SAMPLE_ARCHIVE = BUILD / "libs" / "testkit" / "sample_archive" / "make_sample_archive"
 WRITE_TEST_ARCHIVES = BUILD / "python" / "tests" / "write_test_archives"
 
 

@@ -9,6 +9,7 @@
 #include "options.hpp"
 #include "stdout_sink.hpp"
 
+#include <marrowvale_formats/header_fields.hpp>
 #include <marrowvale_formats/info_json.hpp>
 #include <marrowvale_selections/file_id.hpp>
 
@@ -52,52 +53,14 @@ void header_field(std::string& out, std::string_view name, std::uint32_t value) 
     field(out, fmt::format("  {}", name), fmt::format("{} (0x{:08X})", value, value));
 }
 
-// The 16 raw bytes in hexadecimal, and as text with "." for what is not printable.
-struct VersionString {
-    std::string hex;
-    std::string text;
-};
-
-VersionString version_string(const std::array<std::uint8_t, 16>& bytes) {
-    VersionString parts;
-    for (const std::uint8_t byte : bytes) {
-        if (!parts.hex.empty()) parts.hex.push_back(' ');
-        parts.hex += fmt::format("{:02X}", byte);
-        parts.text.push_back(byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '.');
-    }
-    return parts;
-}
-
 std::string version_string_text(const std::array<std::uint8_t, 16>& bytes) {
-    const VersionString parts = version_string(bytes);
+    const marrowvale_formats::VersionString parts = marrowvale_formats::version_string(bytes);
     return fmt::format("{} \"{}\"", parts.hex, parts.text);
-}
-
-// The header's numbers before version_string, in file order, by name.
-std::array<std::pair<std::string_view, std::uint32_t>, 15> numbers_before_version(
-    const DatHeader& header) {
-    return {{
-        {"magic", header.magic},
-        {"block_size", header.block_size},
-        {"file_size", header.file_size},
-        {"dataset", header.dataset},
-        {"subset", header.subset},
-        {"free_head", header.free_head},
-        {"free_tail", header.free_tail},
-        {"free_count", header.free_count},
-        {"root_offset", header.root_offset},
-        {"new_lru", header.new_lru},
-        {"old_lru", header.old_lru},
-        {"use_lru", header.use_lru},
-        {"master_map_id", header.master_map_id},
-        {"engine_version", header.engine_version},
-        {"game_version", header.game_version},
-    }};
 }
 
 void header_fields(std::string& out, const DatHeader& header) {
     out += "header:\n";
-    for (const auto& [name, value] : numbers_before_version(header)) {
+    for (const auto& [name, value] : marrowvale_formats::header_numbers_before_version(header)) {
         header_field(out, name, value);
     }
     field(out, "  version_string", version_string_text(header.version_string));

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include <marrowvale_formats/header_fields.hpp>
 #include <marrowvale_formats/info_json.hpp>
 
 #include "indented_json.hpp"
@@ -18,34 +19,12 @@ using marrowvale_dat::DatHeader;
 
 void append_header(IndentedJson& json, const DatHeader& header) {
     json.open_object();
-    const std::pair<std::string_view, std::uint32_t> numbers[] = {
-        {"magic", header.magic},
-        {"block_size", header.block_size},
-        {"file_size", header.file_size},
-        {"dataset", header.dataset},
-        {"subset", header.subset},
-        {"free_head", header.free_head},
-        {"free_tail", header.free_tail},
-        {"free_count", header.free_count},
-        {"root_offset", header.root_offset},
-        {"new_lru", header.new_lru},
-        {"old_lru", header.old_lru},
-        {"use_lru", header.use_lru},
-        {"master_map_id", header.master_map_id},
-        {"engine_version", header.engine_version},
-        {"game_version", header.game_version},
-    };
-    for (const auto& [name, value] : numbers) json.key(name).number(value);
-    // The 16 raw bytes in hexadecimal, and as text with "." for what is not printable.
-    std::string hex;
-    std::string text;
-    for (const std::uint8_t byte : header.version_string) {
-        if (!hex.empty()) hex.push_back(' ');
-        hex += fmt::format("{:02X}", byte);
-        text.push_back(byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '.');
+    for (const auto& [name, value] : header_numbers_before_version(header)) {
+        json.key(name).number(value);
     }
-    json.key("version_string").string(hex);
-    json.key("version_string_text").string(text);
+    const VersionString version = version_string(header.version_string);
+    json.key("version_string").string(version.hex);
+    json.key("version_string_text").string(version.text);
     json.key("version_minor").number(header.version_minor);
     json.close();
 }
